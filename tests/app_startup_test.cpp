@@ -15,7 +15,7 @@
 #include "app/startup.h"
 #include "platform/scripted_ui.h"
 #include "store/builtin_skins.h"
-#include "store/picture.h"
+#include "store/picture_handles.h"
 #include "store/picture_files.h"
 #include "ui_events.h"
 

@@ -1,8 +1,8 @@
-#include "skin_fixture.h"
+#include "profile_fixture.h"
 
 #include "commands/launch.h"
 
-using namespace skintest;
+using namespace fixture;
 
 namespace {
 const std::string FOLDER_MISSING =
@@ -11,13 +11,13 @@ const std::string PROGRAM_MISSING =
     "messageBox Error|Das Programm existiert nicht oder befindet\rsich auf einem nicht angeschlossenen Medium!|ok";
 }
 
-class LaunchTest : public ProfileTest {
+class LaunchTest : public SkinTest {
 protected:
     std::string native; // the temporary folder, as the program spells it
 
     void SetUp() override
     {
-        ProfileTest::SetUp();
+        SkinTest::SetUp();
         native = dir.string() + "\\";
         writeBytes(dir / "tool.exe", "MZ");
         writeBytes(dir / "empty.exe", "");

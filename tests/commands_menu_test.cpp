@@ -1,4 +1,4 @@
-#include "skin_fixture.h"
+#include "profile_fixture.h"
 
 #include <cstdint>
 #include <limits>
@@ -7,14 +7,15 @@
 #include "commands/slot_menu.h"
 #include "ring/ring_window.h"
 #include "skin/face.h"
+#include "store/picture_handles.h"
 
-using namespace skintest;
+using namespace fixture;
 
-class CommandsTest : public ProfileTest {
+class CommandsTest : public SkinTest {
 protected:
     void SetUp() override
     {
-        ProfileTest::SetUp();
+        SkinTest::SetUp();
         selectedSlot = 0;
         quitFlag = 0;
     }

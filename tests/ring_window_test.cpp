@@ -9,7 +9,7 @@
 #include "platform/scripted_ui.h"
 #include "ring/ring_geometry.h"
 #include "ring/ring_window.h"
-#include "store/picture.h"
+#include "store/picture_handles.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
 

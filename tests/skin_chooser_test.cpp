@@ -1,10 +1,11 @@
-#include "skin_fixture.h"
+#include "profile_fixture.h"
 
 #include "platform/files.h"
 #include "skin/skin_chooser.h"
 #include "store/paths.h"
+#include "store/picture_handles.h"
 
-using namespace skintest;
+using namespace fixture;
 
 TEST(SkinNameListTest, FillsRowsByTheEntryNames)
 {
@@ -44,13 +45,13 @@ TEST(SkinNameListTest, AnEqualEntryBecomesCurrentWithoutARow)
     EXPECT_EQ(list.current, 0);
 }
 
-class SkinChooserTest : public ProfileTest {
+class SkinChooserTest : public SkinTest {
 protected:
     int list = 0, preview = 0, apply = 0, cancel = 0;
 
     void SetUp() override
     {
-        ProfileTest::SetUp();
+        SkinTest::SetUp();
         installBuiltinSkinFiles();
         list = settings.programs + 1;
         preview = settings.programs + 2;

@@ -1,9 +1,10 @@
-#include "skin_fixture.h"
+#include "profile_fixture.h"
 
 #include "skin/face.h"
 #include "store/paths.h"
+#include "store/picture_handles.h"
 
-using namespace skintest;
+using namespace fixture;
 
 TEST(FilePart, TakesTheTextAfterTheLastSeparatorUpToAQuote)
 {
@@ -27,7 +28,7 @@ TEST(FilePart, TakesTheTextAfterTheLastSeparatorUpToAQuote)
         EXPECT_EQ(filePart(c.path), c.part) << c.path;
 }
 
-class AssignSlotTest : public ProfileTest {};
+class AssignSlotTest : public SkinTest {};
 
 TEST_F(AssignSlotTest, DerivesNameAndFolderFlagFromThePath)
 {
@@ -116,7 +117,7 @@ TEST_F(AssignSlotTest, CreatesAMissingDataFolder)
     EXPECT_EQ(dataFiles(), (std::vector<std::string>{"icon_0.png", "icon_0_org.png", "icon_0_p.zv"}));
 }
 
-class ComposeFaceTest : public ProfileTest {
+class ComposeFaceTest : public SkinTest {
 protected:
     // The face as the base layer with the icon set in, before any gloss.
     Picture composeWithoutGloss(const Picture& icon, int skin)

@@ -1,17 +1,18 @@
-#include "skin_fixture.h"
+#include "profile_fixture.h"
 
 #include "skin/face.h"
 #include "skin/skin_layers.h"
 #include "skin/skin_switch.h"
 #include "store/paths.h"
+#include "store/picture_handles.h"
 
-using namespace skintest;
+using namespace fixture;
 
-class SkinSwitchTest : public ProfileTest {
+class SkinSwitchTest : public SkinTest {
 protected:
     void SetUp() override
     {
-        ProfileTest::SetUp();
+        SkinTest::SetUp();
         installBuiltinSkinFiles();
         settings.programs = 3;
         allocateSlotTable();

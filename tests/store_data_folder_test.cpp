@@ -8,11 +8,12 @@
 #include "store/data_folder.h"
 #include "store/paths.h"
 #include "store/picture_files.h"
-#include "store_fixture.h"
+#include "store/picture_handles.h"
+#include "profile_fixture.h"
 
 namespace {
 
-using storetest::ProfileTest;
+using fixture::ProfileTest;
 
 const char* const ERROR_TEXT =
     "Das Programm hat keine Rechte Informationen auf dem Computer zu speichern. Dies ist aber notwendig f\xFCr den "
@@ -55,7 +56,7 @@ TEST_F(DataFolder, ExistenceTest)
     makeDataFolder();
     EXPECT_TRUE(folderExists(base + "\\velquor_ZV"));   // empty folder
     EXPECT_TRUE(folderExists(base + "\\velquor_ZV\\")); // no second backslash added
-    storetest::writeBytes(data / "data.ini", "x");
+    fixture::writeBytes(data / "data.ini", "x");
     EXPECT_TRUE(folderExists(dataFolderPath()));
     EXPECT_FALSE(folderExists(base + "\\velquor_ZV\\data.ini")); // a file is no folder
     EXPECT_FALSE(folderExists(base + "\\missing\\deeper"));
@@ -88,7 +89,7 @@ TEST_F(DataFolder, FirstRunWritesTheSixSkinFilesAndKeepsSkin1Loaded)
     const char* order[] = {"skin2_l1", "skin2_l2", "skin2_l3", "skin1_l1", "skin1_l2", "skin1_l3"};
     int skinIndex[] = {2, 2, 2, 1, 1, 1};
     for (int i = 0; i < 6; ++i) {
-        const auto bytes = storetest::readBytes(data / "Skins" / order[i]);
+        const auto bytes = fixture::readBytes(data / "Skins" / order[i]);
         ASSERT_TRUE(bytes) << order[i];
         // Rewritten through the encoder, whatever the embedded file held.
         const auto embedded = decodePng(std::string(builtinSkinPng(skinIndex[i], i % 3 + 1)));
@@ -124,35 +125,28 @@ TEST_F(DataFolder, FirstRunSavesSkin2ThenSkin1)
                                                         "write skin1_l1", "write skin1_l2", "write skin1_l3"}));
 }
 
-TEST_F(DataFolder, FileInTheWayEndsTheProgramWithTheMessage)
+TEST_F(DataFolder, FileInTheWayFailsWithTheMessage)
 {
-    storetest::writeBytes(dir / "velquor_ZV", "in the way");
-    try {
-        prepareDataFolder();
-        FAIL() << "the program should have ended";
-    } catch (const ProcessEnded& e) {
-        EXPECT_EQ(e.exitCode, 0);
-    }
+    fixture::writeBytes(dir / "velquor_ZV", "in the way");
+    EXPECT_FALSE(prepareDataFolder());
     EXPECT_EQ(scriptedCalls("messageBox"), std::vector<std::string>{std::string("messageBox Error|") + ERROR_TEXT + "|ok"});
-    // The message comes before the end of the process; nothing else was written.
-    const auto box = std::find(scriptedUi.log.begin(), scriptedUi.log.end(), scriptedCalls("messageBox")[0]);
-    const auto end = std::find(scriptedUi.log.begin(), scriptedUi.log.end(), "endProcess 0");
-    EXPECT_LT(box, end);
-    EXPECT_EQ(storetest::readBytes(dir / "velquor_ZV"), "in the way");
+    // Nothing else was written; ending the program is the caller's.
+    EXPECT_EQ(fixture::readBytes(dir / "velquor_ZV"), "in the way");
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "velquor_ZV"));
+    EXPECT_TRUE(scriptedCalls("endProcess").empty());
 }
 
-TEST_F(DataFolder, MissingProfileFolderEndsTheProgram)
+TEST_F(DataFolder, MissingProfileFolderFails)
 {
     scriptedUi.profileFolder = dir.string() + "\\gone\\";
-    EXPECT_THROW(prepareDataFolder(), ProcessEnded);
+    EXPECT_FALSE(prepareDataFolder());
     EXPECT_EQ(scriptedCalls("messageBox").size(), 1u);
 }
 
 TEST_F(DataFolder, ExistingEmptyDataFolderCountsAsPresent)
 {
     makeDataFolder();
-    prepareDataFolder();
+    EXPECT_TRUE(prepareDataFolder());
     EXPECT_TRUE(std::filesystem::is_empty(data));
     EXPECT_EQ(pictureOf(BASE_LAYER), nullptr);
     EXPECT_TRUE(scriptedCalls("messageBox").empty());
@@ -175,7 +169,7 @@ TEST_F(DataFolder, SkinsFolderThatCannotBeMadeIsIgnored)
     // A file named Skins appears right after the data folder was made.
     scriptedUi.onCall = [&](const std::string&) {
         if (std::filesystem::is_directory(data) && !std::filesystem::exists(data / "Skins"))
-            storetest::writeBytes(data / "Skins", "");
+            fixture::writeBytes(data / "Skins", "");
     };
     prepareDataFolder();
     EXPECT_TRUE(std::filesystem::is_regular_file(data / "Skins"));

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "store/picture_files.h"
-#include "store_fixture.h"
+#include "profile_fixture.h"
 
 namespace {
 
-using storetest::ProfileTest;
+using fixture::ProfileTest;
 
 struct Chunk {
     std::string type;
@@ -357,7 +357,7 @@ TEST_F(PictureFiles, LayerFileWithoutExtensionIsRead)
 {
     makeDataFolder();
     const Picture p = patterned(64, 64, true);
-    storetest::writeBytes(data / "skin1_l1", encodePng(p));
+    fixture::writeBytes(data / "skin1_l1", encodePng(p));
     const std::optional<Picture> back = loadPicture(data.string() + "\\skin1_l1");
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pixels, p.pixels);
@@ -366,7 +366,7 @@ TEST_F(PictureFiles, LayerFileWithoutExtensionIsRead)
 TEST_F(PictureFiles, SaveWritesExactlyTheEncodedBytesAndReplaces)
 {
     makeDataFolder();
-    storetest::writeBytes(data / "icon_0.png", std::string(100000, 'x'));
+    fixture::writeBytes(data / "icon_0.png", std::string(100000, 'x'));
     const Picture p = patterned(32, 32, false);
     EXPECT_TRUE(savePicture(p, data.string() + "\\icon_0.png"));
     EXPECT_EQ(dataFile("icon_0.png"), encodePng(p));
@@ -377,11 +377,11 @@ TEST_F(PictureFiles, FailuresReadAsNoneAndWriteNothing)
     EXPECT_FALSE(loadPicture(data.string() + "\\missing"));
     EXPECT_FALSE(savePicture(patterned(4, 4, true), data.string() + "\\icon_0.png"));
     makeDataFolder();
-    storetest::writeBytes(data / "text", "not a picture at all");
+    fixture::writeBytes(data / "text", "not a picture at all");
     EXPECT_FALSE(loadPicture(data.string() + "\\text"));
     // Bitmaps and icons go to the system reader, which the test double lacks.
-    storetest::writeBytes(data / "bitmap", "BM" + std::string(60, '\0'));
-    storetest::writeBytes(data / "icon", std::string("\0\0\1\0", 4) + std::string(60, '\0'));
+    fixture::writeBytes(data / "bitmap", "BM" + std::string(60, '\0'));
+    fixture::writeBytes(data / "icon", std::string("\0\0\1\0", 4) + std::string(60, '\0'));
     EXPECT_FALSE(loadPicture(data.string() + "\\bitmap"));
     EXPECT_FALSE(loadPicture(data.string() + "\\icon"));
 }

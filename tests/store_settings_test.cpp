@@ -4,11 +4,11 @@
 
 #include "store/paths.h"
 #include "store/settings.h"
-#include "store_fixture.h"
+#include "profile_fixture.h"
 
 namespace {
 
-using storetest::ProfileTest;
+using fixture::ProfileTest;
 
 const std::string DEFAULT_FILE("\x5b\x47\x65\x6e\x65\x72\x61\x6c\x5d\x0d\x0a\x70\x72\x6f\x67\x72\x61\x6d\x73\x20\x3d\x20"
                                "\x35\x0d\x0a\x72\x61\x64\x69\x75\x73\x20\x3d\x20\x31\x30\x30\x0d\x0a\x73\x6b\x69\x6e"
@@ -114,7 +114,7 @@ TEST_F(SettingsFile, DefaultsSaveAsThe53Bytes)
 TEST_F(SettingsFile, SaveAfterLoadDropsCommentsMarkAndOtherKeys)
 {
     makeDataFolder();
-    storetest::writeBytes(data / "data.ini",
+    fixture::writeBytes(data / "data.ini",
                           "\xEF\xBB\xBF; mine\r\n[Other]\r\nx = 1\r\n[General]\r\nextra = 2\r\nprograms = 3\r\n"
                           "radius = 70\r\nskin = skin2\r\n");
     loadSettings();
@@ -135,7 +135,7 @@ TEST_F(SettingsFile, InMemoryValuesBelowTheFloorsAreStoredAndFlooredAtTheNextLoa
 TEST_F(SettingsFile, ShorterSaveLeavesNoTail)
 {
     makeDataFolder();
-    storetest::writeBytes(data / "data.ini", std::string(500, 'x'));
+    fixture::writeBytes(data / "data.ini", std::string(500, 'x'));
     saveSettings();
     EXPECT_EQ(dataFile("data.ini"), DEFAULT_FILE);
 }

@@ -5,13 +5,14 @@
 
 #include "store/paths.h"
 #include "store/picture_files.h"
+#include "store/picture_handles.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
-#include "store_fixture.h"
+#include "profile_fixture.h"
 
 namespace {
 
-using storetest::ProfileTest;
+using fixture::ProfileTest;
 
 struct DescriptorCase {
     const char* what;
@@ -81,9 +82,9 @@ protected:
     // Slot n on disk: face, descriptor and captured icon with recognisable content.
     void writeSlot(int n, const std::string& path, const std::string& name, std::uint8_t isFolder = 0)
     {
-        storetest::writeBytes(data / ("icon_" + std::to_string(n) + ".png"), encodePng(colouredFace(std::uint8_t(n * 10))));
-        storetest::writeBytes(data / ("icon_" + std::to_string(n) + "_p.zv"), descriptorBytes(path, name, isFolder));
-        storetest::writeBytes(data / ("icon_" + std::to_string(n) + "_org.png"), "captured " + std::to_string(n));
+        fixture::writeBytes(data / ("icon_" + std::to_string(n) + ".png"), encodePng(colouredFace(std::uint8_t(n * 10))));
+        fixture::writeBytes(data / ("icon_" + std::to_string(n) + "_p.zv"), descriptorBytes(path, name, isFolder));
+        fixture::writeBytes(data / ("icon_" + std::to_string(n) + "_org.png"), "captured " + std::to_string(n));
     }
 
     std::uint8_t faceLevel(int n) const
@@ -146,9 +147,9 @@ TEST_F(SlotFiles, LoadFillsAssignedSlotsAndLeavesTheOthersEmpty)
 
 TEST_F(SlotFiles, DescriptorWithoutReadableFaceGivesASlotWithoutPicture)
 {
-    storetest::writeBytes(data / "icon_0_p.zv", "C:\\a.exe\na.exe\n");
-    storetest::writeBytes(data / "icon_1_p.zv", descriptorBytes("C:\\b.exe", "b.exe", 0));
-    storetest::writeBytes(data / "icon_1.png", "broken");
+    fixture::writeBytes(data / "icon_0_p.zv", "C:\\a.exe\na.exe\n");
+    fixture::writeBytes(data / "icon_1_p.zv", descriptorBytes("C:\\b.exe", "b.exe", 0));
+    fixture::writeBytes(data / "icon_1.png", "broken");
     load(1);
     EXPECT_EQ(slotTable[0].name, "a.exe");
     EXPECT_EQ(slotTable[0].face, NO_PICTURE);
@@ -159,7 +160,7 @@ TEST_F(SlotFiles, DescriptorWithoutReadableFaceGivesASlotWithoutPicture)
 
 TEST_F(SlotFiles, WriteDescriptorReplacesTheFile)
 {
-    storetest::writeBytes(data / "icon_2_p.zv", std::string(300, 'x'));
+    fixture::writeBytes(data / "icon_2_p.zv", std::string(300, 'x'));
     writeDescriptor(2, "C:\\Tools\\edit.exe", "edit.exe", 0);
     EXPECT_EQ(dataFile("icon_2_p.zv"), std::string("C:\\Tools\\edit.exe\r\nedit.exe\r\n\0", 30));
     writeDescriptor(2, "D:\\", "D:", 1);
@@ -169,7 +170,7 @@ TEST_F(SlotFiles, WriteDescriptorReplacesTheFile)
 TEST_F(SlotFiles, WriteDescriptorFallsBackToTruncatingAWriteOnlyFile)
 {
     const auto path = data / "icon_0_p.zv";
-    storetest::writeBytes(path, "old content that is long");
+    fixture::writeBytes(path, "old content that is long");
     std::filesystem::permissions(path, std::filesystem::perms::owner_write);
     writeDescriptor(0, "p", "n", 1);
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

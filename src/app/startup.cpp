@@ -6,7 +6,7 @@
 #include "ring/ring_window.h"
 #include "skin/skin_layers.h"
 #include "store/data_folder.h"
-#include "store/picture.h"
+#include "store/picture_handles.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
 
@@ -33,7 +33,8 @@ void startup()
     loadSettings();
     loadSkinLayers();
     allocateSlotTable();
-    prepareDataFolder();
+    if (!prepareDataFolder())
+        shutdown();
     loadSlots();
     openAnchor();
     windowsOpen = true;

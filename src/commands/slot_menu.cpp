@@ -10,6 +10,7 @@
 #include "ring/ring_window.h"
 #include "skin/face.h"
 #include "skin/skin_chooser.h"
+#include "store/picture_handles.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
 

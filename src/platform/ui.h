@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "store/picture.h"
+#include "platform/picture.h"
 
 // Window numbers.
 constexpr int RING_WINDOW = 0;

@@ -1,13 +1,19 @@
-// Pieces of the Win32 user interface that the Wine tests reach directly.
+// Pieces of the Win32 user interface shared by its files (windows and the
+// event wait, controls and tooltips, menus and dialogs, shell and processes),
+// and those that the Wine tests reach directly.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "store/picture.h"
+#include "platform/ui.h"
+#include "platform/picture.h"
 
 // One colour channel of a pixel with the given alpha, premultiplied as the
 // picture controls keep it: opaque pixels stay exact, all others round down.
@@ -26,3 +32,71 @@ std::optional<Picture> captureIcon(HICON icon);
 // The system handle behind a window or control number, nullptr when none.
 HWND windowHandle(int window);
 HWND controlHandle(int control);
+
+namespace win32 {
+
+const char* const WINDOW_CLASS = "VelquorWindow";
+// Child ids are control number + CONTROL_ID_OFFSET so that no control gets id 0
+// (nor IDOK or IDCANCEL); menu entries likewise, so that entry id 0 works.
+constexpr int CONTROL_ID_OFFSET = 100;
+constexpr int MENU_ID_OFFSET = 1000;
+
+using AlphaBlendFunction = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
+
+enum class ControlKind { Picture, ListBox, Button };
+
+struct WindowState {
+    HWND hwnd = nullptr;
+    WindowKind kind = WindowKind::Anchor;
+    HBRUSH background = nullptr; // owned when ownBrush is set
+    bool ownBrush = false;
+};
+
+struct ControlState {
+    HWND hwnd = nullptr;
+    int window = NO_WINDOW;
+    ControlKind kind = ControlKind::Picture;
+    bool hasTool = false;
+    // Picture controls: the premultiplied copy of the picture shown.
+    HBITMAP picture = nullptr;
+    bool pictureHasAlpha = false;
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    // Click tracking of picture controls.
+    POINT pressPoint{};
+    bool dragArmed = false;
+    bool rightDoublePressed = false;
+};
+
+extern HINSTANCE instance;
+extern AlphaBlendFunction alphaBlend;
+extern HWND tooltip;
+
+extern std::map<int, WindowState> windows;
+extern std::map<int, ControlState> controls;
+extern std::map<int, HMENU> menus;
+extern std::deque<UiEvent> pendingEvents;
+
+// GetProcAddress with the cast that the function-type warning accepts.
+template <typename Function>
+Function procAddress(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+COLORREF colourRef(std::uint32_t rgb);
+void pushControlEvent(int control, ClickKind click);
+ControlState* controlStateOf(HWND hwnd);
+// A 32-bit top-down DIB section.
+HBITMAP createDib(int width, int height, void** bits);
+// Reads a 32-bit top-down DIB back as an RGB picture.
+Picture rgbPictureFromBgrx(const std::uint8_t* bits, int width, int height);
+
+// Picture controls, list boxes and buttons (win32_controls.cpp).
+LRESULT CALLBACK pictureControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void destroyControlState(ControlState& state);
+void destroyTooltip();
+// Menus (win32_dialogs.cpp).
+void destroyMenus();
+
+} // namespace win32

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "ring/ring_geometry.h"
-#include "store/picture.h"
+#include "store/picture_handles.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
 

@@ -9,6 +9,7 @@
 #include "store/data_folder.h"
 #include "store/paths.h"
 #include "store/picture_files.h"
+#include "store/picture_handles.h"
 #include "store/slot_table.h"
 
 // Integer "over" rule with straight alpha; a picture without alpha counts as opaque.

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "store/picture.h"
+#include "store/picture_handles.h"
 
 // The text after the last backslash or slash, up to the next double quote;
 // one leading double quote is skipped.

@@ -10,6 +10,7 @@
 #include "skin/skin_switch.h"
 #include "store/paths.h"
 #include "store/picture_files.h"
+#include "store/picture_handles.h"
 #include "store/settings.h"
 
 bool addSkinEntry(SkinNameList& list, const std::string& entryName)

@@ -2,6 +2,7 @@
 
 #include "store/paths.h"
 #include "store/picture_files.h"
+#include "store/picture_handles.h"
 #include "store/settings.h"
 
 void loadSkinLayers()

@@ -8,6 +8,7 @@
 #include "skin/skin_layers.h"
 #include "store/paths.h"
 #include "store/picture_files.h"
+#include "store/picture_handles.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
 

@@ -2,12 +2,12 @@
 
 #include <string_view>
 
-#include "app/startup.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "store/builtin_skins.h"
 #include "store/paths.h"
 #include "store/picture_files.h"
+#include "store/picture_handles.h"
 
 namespace {
 constexpr std::size_t MAX_PATH_LENGTH = 260;
@@ -46,16 +46,16 @@ static void installSkin(int skin)
             savePicture(*picture, layerFilePath(name, layer));
 }
 
-void prepareDataFolder()
+bool prepareDataFolder()
 {
     if (folderExists(dataFolderPath()))
-        return;
+        return true;
     if (!createFolder(dataFolderPath())) {
         messageBox("Error",
                    "Das Programm hat keine Rechte Informationen auf dem Computer zu speichern. "
                    "Dies ist aber notwendig f\xFCr den Betrieb!",
                    false);
-        shutdown();
+        return false;
     }
     createFolder(skinsFolderPath());
     installSkin(2);
@@ -64,6 +64,7 @@ void prepareDataFolder()
     releasePicture(EMPTY_LAYER);
     // skin1 stays loaded: a first run always has the default skin.
     installSkin(1);
+    return true;
 }
 
 void ensureDataFolder()

@@ -6,7 +6,8 @@
 bool folderExists(const std::string& folder);
 bool createFolder(const std::string& folder);
 // On a first start creates the data folder and the skins folder and writes
-// the built-in skins, leaving skin1's pictures as the layers; ends the
-// program with its error message when the data folder cannot be created.
-void prepareDataFolder();
+// the built-in skins, leaving skin1's pictures as the layers. False, after
+// the error message, when the data folder cannot be created: the caller
+// ends the program.
+bool prepareDataFolder();
 void ensureDataFolder();

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "store/picture.h"
+#include "platform/picture.h"
 
 std::optional<Picture> loadPicture(const std::string& path);
 bool savePicture(const Picture& picture, const std::string& path);

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "store/paths.h"
 #include "store/picture_files.h"
+#include "store/picture_handles.h"
 #include "store/settings.h"
 
 SlotTable slotTable;

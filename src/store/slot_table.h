@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "store/picture.h"
+#include "store/picture_handles.h"
 
 struct SlotRecord {
     std::string name;

@@ -3,7 +3,7 @@
 #include "app/main_loop.h"
 #include "platform/scripted_ui.h"
 #include "ring/ring_window.h"
-#include "store/picture.h"
+#include "store/picture_handles.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
 

@@ -8,6 +8,7 @@
 #include "skin/face.h"
 #include "store/builtin_skins.h"
 #include "store/picture_files.h"
+#include "store/picture_handles.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
 

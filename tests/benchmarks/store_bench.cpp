@@ -6,7 +6,7 @@
 
 #include "platform/scripted_ui.h"
 #include "store/data_folder.h"
-#include "store/picture.h"
+#include "store/picture_handles.h"
 #include "store/picture_files.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "skin/face.h"
-#include "store/picture.h"
+#include "store/picture_handles.h"
 #include "store/picture_files.h"
 
 namespace {

@@ -1,5 +1,7 @@
-// Shared ground for the face, skin and command tests: a fresh profile folder,
-// the built-in skins as layers, and a log of file effects interleaved with the
+// Shared ground of the native tests that touch files: a fresh profile folder
+// per test, raw file access, a watch that reports finished writes, deletions
+// and renames in their order, and, for the face, skin and command tests, the
+// built-in skins as layers with a log of file effects interleaved with the
 // calls into the user interface.
 #pragma once
 
@@ -19,23 +21,12 @@
 #include "platform/scripted_ui.h"
 #include "skin/face.h"
 #include "store/builtin_skins.h"
-#include "store/picture.h"
 #include "store/picture_files.h"
+#include "store/picture_handles.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
 
-namespace skintest {
-
-inline std::optional<Picture> builtinLayer(int skin, int layer)
-{
-    return decodePng(std::string(builtinSkinPng(skin, layer)));
-}
-
-inline void useBuiltinSkin(int skin)
-{
-    for (int layer = 1; layer <= 3; ++layer)
-        putPicture(layer - 1, builtinLayer(skin, layer));
-}
+namespace fixture {
 
 inline std::optional<std::string> readBytes(const std::filesystem::path& path)
 {
@@ -74,6 +65,17 @@ inline Picture testIcon(int w, int h)
 inline const std::uint8_t* pixelAt(const Picture& p, int x, int y)
 {
     return &p.pixels[(static_cast<std::size_t>(y) * p.width + x) * channelsOf(p)];
+}
+
+inline std::optional<Picture> builtinLayer(int skin, int layer)
+{
+    return decodePng(std::string(builtinSkinPng(skin, layer)));
+}
+
+inline void useBuiltinSkin(int skin)
+{
+    for (int layer = 1; layer <= 3; ++layer)
+        putPicture(layer - 1, builtinLayer(skin, layer));
 }
 
 // Watches a folder and reports finished writes, deletions and renames in order.
@@ -119,32 +121,31 @@ struct FileWatch {
             }
         }
     }
+    std::vector<std::string> events()
+    {
+        std::vector<std::string> found;
+        drain(found);
+        return found;
+    }
 };
 
 class ProfileTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir;
-    std::filesystem::path data;
-    std::filesystem::path skins;
+    std::filesystem::path dir;  // the profile folder
+    std::filesystem::path data; // its data folder (not created here)
     FileWatch watch;
-    std::vector<std::string> effects; // file effects and ui calls, in order
 
     void SetUp() override
     {
         resetScriptedUi();
         releaseAllPictures();
-        char pattern[] = "/tmp/velquor-skin-XXXXXX";
+        char pattern[] = "/tmp/velquor-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         data = dir / "velquor_ZV";
-        skins = data / "Skins";
-        std::filesystem::create_directories(skins);
         scriptedUi.profileFolder = dir.string() + "\\";
         settings = Settings{};
-        allocateSlotTable();
-        for (int i = 0; i <= settings.programs; ++i)
-            clearSlot(i);
-        useBuiltinSkin(1);
+        slotTable.clear();
     }
 
     void TearDown() override
@@ -153,8 +154,30 @@ protected:
         scriptedUi.onCall = nullptr;
         releaseAllPictures();
         slotTable.clear();
+        settings = Settings{};
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
+    }
+
+    void makeDataFolder() { std::filesystem::create_directories(data); }
+    bool exists(const std::string& name) const { return std::filesystem::exists(data / name); }
+    std::optional<std::string> dataFile(const std::string& name) const { return readBytes(data / name); }
+};
+
+class SkinTest : public ProfileTest {
+protected:
+    std::filesystem::path skins;
+    std::vector<std::string> effects; // file effects and ui calls, in order
+
+    void SetUp() override
+    {
+        ProfileTest::SetUp();
+        skins = data / "Skins";
+        std::filesystem::create_directories(skins);
+        allocateSlotTable();
+        for (int i = 0; i <= settings.programs; ++i)
+            clearSlot(i);
+        useBuiltinSkin(1);
     }
 
     // From here on, effects collects file events and ui calls in their order.
@@ -204,7 +227,6 @@ protected:
     }
 
     std::filesystem::path file(const std::string& name) const { return data / name; }
-    bool exists(const std::string& name) const { return std::filesystem::exists(data / name); }
     std::vector<std::string> dataFiles() const
     {
         std::vector<std::string> names;
@@ -216,4 +238,4 @@ protected:
     }
 };
 
-} // namespace skintest
+} // namespace fixture

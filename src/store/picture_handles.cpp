@@ -1,4 +1,4 @@
-#include "store/picture.h"
+#include "store/picture_handles.h"
 
 #include <unordered_map>
 #include <utility>
@@ -8,18 +8,6 @@ std::optional<Picture> layers[3];
 std::unordered_map<int, Picture> keptPictures;
 int nextHandle = 3;
 }
-
-Picture makePicture(int width, int height, bool hasAlpha)
-{
-    Picture p;
-    p.width = width;
-    p.height = height;
-    p.hasAlpha = hasAlpha;
-    p.pixels.assign(static_cast<std::size_t>(width) * height * (hasAlpha ? 4 : 3), 0);
-    return p;
-}
-
-int channelsOf(const Picture& picture) { return picture.hasAlpha ? 4 : 3; }
 
 void putPicture(int number, std::optional<Picture> picture)
 {

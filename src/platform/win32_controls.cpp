@@ -1,0 +1,336 @@
+// Controls on Win32: the picture control that every slot button and the
+// skin chooser's preview is, the one tooltip window for all controls, list
+// boxes and push buttons.
+#include <windows.h>
+#include <windowsx.h>
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/ui.h"
+#include "platform/win32_ui_internal.h"
+
+namespace win32 {
+
+ControlState* controlStateOf(HWND hwnd)
+{
+    auto it = controls.find(GetDlgCtrlID(hwnd) - CONTROL_ID_OFFSET);
+    return it != controls.end() && it->second.hwnd == hwnd ? &it->second : nullptr;
+}
+
+HBITMAP createDib(int width, int height, void** bits)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+// Reads a 32-bit top-down DIB back as an RGB picture.
+Picture rgbPictureFromBgrx(const std::uint8_t* bits, int width, int height)
+{
+    Picture picture = makePicture(width, height, false);
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    for (std::size_t i = 0; i < count; ++i) {
+        picture.pixels[i * 3] = bits[i * 4 + 2];
+        picture.pixels[i * 3 + 1] = bits[i * 4 + 1];
+        picture.pixels[i * 3 + 2] = bits[i * 4];
+    }
+    return picture;
+}
+
+} // namespace win32
+
+using namespace win32;
+
+namespace {
+
+WNDPROC staticProc = nullptr;
+
+// Draws the control's picture over its parent's background, through a buffer.
+void paintPictureControl(HWND hwnd, const ControlState& state, HDC target)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    if (client.right <= 0 || client.bottom <= 0)
+        return;
+    void* bufferBits = nullptr;
+    HBITMAP buffer = createDib(client.right, client.bottom, &bufferBits);
+    if (!buffer)
+        return;
+    HDC bufferDc = CreateCompatibleDC(target);
+    HGDIOBJ oldBuffer = SelectObject(bufferDc, buffer);
+
+    // The parent paints its background into the buffer, shifted to where the control sits.
+    POINT origin{0, 0};
+    MapWindowPoints(hwnd, GetParent(hwnd), &origin, 1);
+    POINT oldOrigin;
+    SetViewportOrgEx(bufferDc, -origin.x, -origin.y, &oldOrigin);
+    SendMessageA(GetParent(hwnd), WM_ERASEBKGND, reinterpret_cast<WPARAM>(bufferDc), 0);
+    SetViewportOrgEx(bufferDc, oldOrigin.x, oldOrigin.y, nullptr);
+
+    if (state.picture) {
+        HDC pictureDc = CreateCompatibleDC(target);
+        HGDIOBJ oldPicture = SelectObject(pictureDc, state.picture);
+        if (!state.pictureHasAlpha) {
+            BitBlt(bufferDc, 0, 0, state.pictureWidth, state.pictureHeight, pictureDc, 0, 0, SRCCOPY);
+        } else if (alphaBlend) {
+            BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+            alphaBlend(bufferDc, 0, 0, state.pictureWidth, state.pictureHeight, pictureDc, 0, 0,
+                       state.pictureWidth, state.pictureHeight, blend);
+        }
+        SelectObject(pictureDc, oldPicture);
+        DeleteDC(pictureDc);
+    }
+    BitBlt(target, 0, 0, client.right, client.bottom, bufferDc, 0, 0, SRCCOPY);
+    SelectObject(bufferDc, oldBuffer);
+    DeleteDC(bufferDc);
+    DeleteObject(buffer);
+}
+
+void removeTool(ControlState& state)
+{
+    if (!state.hasTool || !tooltip)
+        return;
+    TOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.hwnd = GetParent(state.hwnd);
+    tool.uId = reinterpret_cast<UINT_PTR>(state.hwnd);
+    SendMessageA(tooltip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    state.hasTool = false;
+}
+
+void releaseControlPicture(ControlState& state)
+{
+    if (state.picture)
+        DeleteObject(state.picture);
+    state.picture = nullptr;
+}
+
+void createControl(int control, int window, ControlKind kind, const char* className, DWORD exStyle,
+                   DWORD style, int x, int y, int width, int height, const std::string& text)
+{
+    auto parent = windows.find(window);
+    if (parent == windows.end())
+        return;
+    const bool onDialog = parent->second.kind == WindowKind::Dialog;
+    if (onDialog)
+        style |= WS_TABSTOP;
+    HWND hwnd = CreateWindowExA(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, x, y,
+                                width, height, parent->second.hwnd,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(control + CONTROL_ID_OFFSET)),
+                                instance, nullptr);
+    if (!hwnd)
+        return;
+    if (onDialog)
+        SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    ControlState state;
+    state.hwnd = hwnd;
+    state.window = window;
+    state.kind = kind;
+    auto old = controls.find(control);
+    if (old != controls.end())
+        destroyControlState(old->second);
+    controls[control] = state;
+}
+
+} // namespace
+
+namespace win32 {
+
+// Picture controls are "STATIC" controls with SS_NOTIFY; this takes over their
+// painting and reports the mouse clicks the static control does not.
+LRESULT CALLBACK pictureControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ControlState* state = controlStateOf(hwnd);
+    if (state) {
+        const int control = GetDlgCtrlID(hwnd) - CONTROL_ID_OFFSET;
+        switch (message) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            paintPictureControl(hwnd, *state, dc);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            state->pressPoint = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            state->dragArmed = true;
+            break;
+        case WM_LBUTTONUP:
+            state->dragArmed = false;
+            break;
+        case WM_MOUSEMOVE:
+            if (state->dragArmed && (wParam & MK_LBUTTON)) {
+                const int dx = std::abs(GET_X_LPARAM(lParam) - state->pressPoint.x);
+                const int dy = std::abs(GET_Y_LPARAM(lParam) - state->pressPoint.y);
+                if (dx > GetSystemMetrics(SM_CXDRAG) || dy > GetSystemMetrics(SM_CYDRAG)) {
+                    state->dragArmed = false;
+                    pushControlEvent(control, ClickKind::DragStart);
+                }
+            }
+            break;
+        case WM_RBUTTONDBLCLK:
+            state->rightDoublePressed = true;
+            pushControlEvent(control, ClickKind::RightDoubleClick);
+            break;
+        case WM_RBUTTONUP:
+            if (state->rightDoublePressed)
+                state->rightDoublePressed = false;
+            else
+                pushControlEvent(control, ClickKind::RightClick);
+            break;
+        }
+    }
+    return CallWindowProcA(staticProc, hwnd, message, wParam, lParam);
+}
+
+void destroyControlState(ControlState& state)
+{
+    removeTool(state);
+    DestroyWindow(state.hwnd);
+    releaseControlPicture(state);
+}
+
+void destroyTooltip()
+{
+    if (tooltip)
+        DestroyWindow(tooltip);
+    tooltip = nullptr;
+    for (auto& [number, state] : controls)
+        state.hasTool = false;
+}
+
+} // namespace win32
+
+std::vector<std::uint8_t> premultipliedCopy(const Picture& picture)
+{
+    const std::size_t count = static_cast<std::size_t>(picture.width) * picture.height;
+    const int channels = channelsOf(picture);
+    std::vector<std::uint8_t> bgra(count * 4);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* p = &picture.pixels[i * channels];
+        const std::uint8_t alpha = picture.hasAlpha ? p[3] : 255;
+        bgra[i * 4] = premultiplyChannel(p[2], alpha);
+        bgra[i * 4 + 1] = premultiplyChannel(p[1], alpha);
+        bgra[i * 4 + 2] = premultiplyChannel(p[0], alpha);
+        bgra[i * 4 + 3] = alpha;
+    }
+    return bgra;
+}
+
+HWND controlHandle(int control)
+{
+    auto it = controls.find(control);
+    return it != controls.end() ? it->second.hwnd : nullptr;
+}
+
+void createPictureControl(int control, int window, int x, int y, int width, int height)
+{
+    createControl(control, window, ControlKind::Picture, "STATIC", 0, SS_NOTIFY, x, y, width, height, "");
+    HWND hwnd = controlHandle(control);
+    if (!hwnd)
+        return;
+    WNDPROC previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pictureControlProc)));
+    if (!staticProc)
+        staticProc = previous;
+}
+
+void setControlPicture(int control, const Picture* picture)
+{
+    auto it = controls.find(control);
+    if (it == controls.end() || it->second.kind != ControlKind::Picture)
+        return;
+    ControlState& state = it->second;
+    releaseControlPicture(state);
+    if (picture) {
+        void* bits = nullptr;
+        state.picture = picture->width > 0 && picture->height > 0
+                            ? createDib(picture->width, picture->height, &bits)
+                            : nullptr;
+        if (state.picture) {
+            const std::vector<std::uint8_t> copy = premultipliedCopy(*picture);
+            std::memcpy(bits, copy.data(), copy.size());
+        }
+        state.pictureHasAlpha = picture->hasAlpha;
+        state.pictureWidth = picture->width;
+        state.pictureHeight = picture->height;
+        SetWindowPos(state.hwnd, nullptr, 0, 0, picture->width, picture->height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // Repaints the parent's background under the control, then the picture.
+    RECT area;
+    GetWindowRect(state.hwnd, &area);
+    MapWindowPoints(nullptr, GetParent(state.hwnd), reinterpret_cast<POINT*>(&area), 2);
+    InvalidateRect(GetParent(state.hwnd), &area, TRUE);
+    InvalidateRect(state.hwnd, nullptr, TRUE);
+}
+
+void setControlTooltip(int control, const std::string& text)
+{
+    auto it = controls.find(control);
+    if (it == controls.end())
+        return;
+    if (!tooltip) {
+        tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  windowHandle(ANCHOR_WINDOW), nullptr, instance, nullptr);
+        if (!tooltip)
+            return;
+        SetWindowPos(tooltip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    TOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(it->second.hwnd);
+    tool.uId = reinterpret_cast<UINT_PTR>(it->second.hwnd);
+    tool.hinst = instance;
+    tool.lpszText = const_cast<char*>(text.c_str());
+    if (it->second.hasTool) {
+        SendMessageA(tooltip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    } else {
+        it->second.hasTool = SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
+    }
+}
+
+void createListBox(int control, int window, int x, int y, int width, int height)
+{
+    createControl(control, window, ControlKind::ListBox, "LISTBOX", WS_EX_CLIENTEDGE,
+                  WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY, x, y, width, height, "");
+}
+
+void listBoxAppend(int control, const std::string& text)
+{
+    SendMessageA(controlHandle(control), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+int listBoxSelection(int control)
+{
+    const LRESULT row = SendMessageA(controlHandle(control), LB_GETCURSEL, 0, 0);
+    return row == LB_ERR ? -1 : static_cast<int>(row);
+}
+
+void createButton(int control, int window, int x, int y, int width, int height, const std::string& text)
+{
+    createControl(control, window, ControlKind::Button, "BUTTON", 0, BS_PUSHBUTTON, x, y, width, height, text);
+}
+
+void destroyControl(int control)
+{
+    auto it = controls.find(control);
+    if (it == controls.end())
+        return;
+    destroyControlState(it->second);
+    controls.erase(it);
+}
+
+void focusControl(int control) { SetFocus(controlHandle(control)); }

@@ -1,0 +1,143 @@
+// Menus and dialogs on Win32: the popup menu, message boxes and the file and
+// folder choosers. Every one of them is modal; while it is open the program's
+// other windows are disabled.
+#include <windows.h>
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include "platform/ui.h"
+#include "platform/win32_ui_internal.h"
+
+using namespace win32;
+
+namespace {
+
+// The owner that dialogs get: the foreground window when it is one of ours.
+HWND dialogOwner()
+{
+    HWND foreground = GetForegroundWindow();
+    DWORD process = 0;
+    if (foreground)
+        GetWindowThreadProcessId(foreground, &process);
+    return process == GetCurrentProcessId() ? foreground : nullptr;
+}
+
+// Disables the program's visible, enabled windows while a modal box is open;
+// the box itself takes care of its owner.
+std::vector<HWND> disableOurWindows(HWND owner)
+{
+    std::vector<HWND> disabled;
+    for (auto& [number, state] : windows)
+        if (state.hwnd != owner && IsWindowVisible(state.hwnd) && IsWindowEnabled(state.hwnd)) {
+            EnableWindow(state.hwnd, FALSE);
+            disabled.push_back(state.hwnd);
+        }
+    return disabled;
+}
+
+void enableWindows(const std::vector<HWND>& disabled)
+{
+    for (HWND hwnd : disabled)
+        if (IsWindow(hwnd))
+            EnableWindow(hwnd, TRUE);
+}
+
+} // namespace
+
+void win32::destroyMenus()
+{
+    for (auto& [number, menu] : menus)
+        DestroyMenu(menu);
+    menus.clear();
+}
+
+void createPopupMenu(int menu)
+{
+    auto it = menus.find(menu);
+    if (it != menus.end())
+        DestroyMenu(it->second);
+    menus[menu] = CreatePopupMenu();
+}
+
+void appendMenuEntry(int menu, int id, const std::string& text)
+{
+    AppendMenuA(menus[menu], MF_STRING, static_cast<UINT_PTR>(id + MENU_ID_OFFSET), text.c_str());
+}
+
+void appendMenuSeparator(int menu) { AppendMenuA(menus[menu], MF_SEPARATOR, 0, nullptr); }
+
+void showPopupMenu(int menu, int window, int x, int y)
+{
+    HWND owner = windowHandle(window);
+    TrackPopupMenu(menus[menu], TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr);
+    // Lets the menu close properly when it was dismissed by a click elsewhere.
+    PostMessageA(owner, WM_NULL, 0, 0);
+}
+
+BoxAnswer messageBox(const std::string& title, const std::string& text, bool yesNo)
+{
+    HWND owner = dialogOwner();
+    const std::vector<HWND> disabled = disableOurWindows(owner);
+    const int answer = MessageBoxA(owner, text.c_str(), title.c_str(), yesNo ? MB_YESNO : MB_OK);
+    enableWindows(disabled);
+    if (answer == IDYES)
+        return BoxAnswer::Yes;
+    if (answer == IDNO)
+        return BoxAnswer::No;
+    return BoxAnswer::Ok;
+}
+
+std::string chooseProgramFile(const std::string& title)
+{
+    char file[MAX_PATH] = "";
+    OPENFILENAMEA choice{};
+    choice.lStructSize = sizeof(choice);
+    HWND owner = dialogOwner();
+    choice.hwndOwner = owner;
+    choice.lpstrFilter = "Programm\0*.exe\0\0";
+    choice.nFilterIndex = 1;
+    choice.lpstrFile = file;
+    choice.nMaxFile = MAX_PATH;
+    choice.lpstrTitle = title.c_str();
+    choice.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY; // 0x8080C
+    const std::vector<HWND> disabled = disableOurWindows(owner);
+    const bool chosen = GetOpenFileNameA(&choice) != FALSE;
+    enableWindows(disabled);
+    return chosen ? std::string(file) : std::string();
+}
+
+bool chooseFolder(const std::string& title, std::string& path)
+{
+    using BrowseFunction = PIDLIST_ABSOLUTE(WINAPI*)(LPBROWSEINFOA);
+    using PathFunction = BOOL(WINAPI*)(PCIDLIST_ABSOLUTE, LPSTR);
+    HMODULE shell = LoadLibraryA("SHELL32.DLL");
+    if (!shell)
+        return false;
+    auto browse = procAddress<BrowseFunction>(shell, "SHBrowseForFolderA");
+    auto pathOf = procAddress<PathFunction>(shell, "SHGetPathFromIDListA");
+    bool chosen = false;
+    if (browse && pathOf) {
+        const bool com = SUCCEEDED(CoInitialize(nullptr));
+        char name[MAX_PATH] = "";
+        BROWSEINFOA browseInfo{};
+        HWND owner = dialogOwner();
+        browseInfo.hwndOwner = owner;
+        browseInfo.pidlRoot = nullptr;
+        browseInfo.pszDisplayName = name;
+        browseInfo.lpszTitle = title.c_str();
+        browseInfo.ulFlags = BIF_NEWDIALOGSTYLE | BIF_EDITBOX; // 0x50
+        const std::vector<HWND> disabled = disableOurWindows(owner);
+        PIDLIST_ABSOLUTE item = browse(&browseInfo);
+        enableWindows(disabled);
+        if (item) {
+            char folder[MAX_PATH] = "";
+            path = pathOf(item, folder) ? std::string(folder) : std::string();
+            CoTaskMemFree(item);
+            chosen = true;
+        }
+        if (com)
+            CoUninitialize();
+    }
+    FreeLibrary(shell);
+    return chosen;
+}

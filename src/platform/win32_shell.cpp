@@ -1,0 +1,166 @@
+// The shell and processes on Win32: the user's profile folder, shell icons
+// and icon capture, bitmap and icon files read by the system, and starting
+// programs and documents.
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "platform/win32_ui_internal.h"
+
+using namespace win32;
+
+std::optional<Picture> captureIcon(HICON icon)
+{
+    ICONINFO info;
+    if (!GetIconInfo(icon, &info)) {
+        DestroyIcon(icon);
+        return std::nullopt;
+    }
+    const int width = 2 * static_cast<int>(info.xHotspot);
+    const int height = 2 * static_cast<int>(info.yHotspot);
+    Picture picture = makePicture(width, height, false);
+    std::fill(picture.pixels.begin(), picture.pixels.end(), KEY_LEVEL);
+    void* bits = nullptr;
+    HBITMAP canvas = width > 0 && height > 0 ? createDib(width, height, &bits) : nullptr;
+    if (canvas) {
+        const std::size_t count = static_cast<std::size_t>(width) * height;
+        auto* pixels = static_cast<std::uint8_t*>(bits);
+        for (std::size_t i = 0; i < count; ++i) {
+            pixels[i * 4] = KEY_LEVEL;
+            pixels[i * 4 + 1] = KEY_LEVEL;
+            pixels[i * 4 + 2] = KEY_LEVEL;
+            pixels[i * 4 + 3] = 0;
+        }
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, canvas);
+        DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+        GdiFlush();
+        picture = rgbPictureFromBgrx(pixels, width, height);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(canvas);
+    }
+    DestroyIcon(icon);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    return picture;
+}
+
+std::string shellProfileFolder()
+{
+    using LocationFunction = HRESULT(WINAPI*)(HWND, int, PIDLIST_ABSOLUTE*);
+    using PathFunction = BOOL(WINAPI*)(PCIDLIST_ABSOLUTE, LPSTR);
+    using MallocFunction = HRESULT(WINAPI*)(IMalloc**);
+    constexpr int PROFILE_FOLDER = 40; // CSIDL_PROFILE
+    HMODULE shell = LoadLibraryA("Shell32.dll");
+    if (!shell)
+        return "";
+    auto location = procAddress<LocationFunction>(shell, "SHGetSpecialFolderLocation");
+    auto pathOf = procAddress<PathFunction>(shell, "SHGetPathFromIDListA");
+    auto shellMalloc = procAddress<MallocFunction>(shell, "SHGetMalloc");
+    std::string folder;
+    IMalloc* allocator = nullptr;
+    if (location && pathOf && shellMalloc && SUCCEEDED(shellMalloc(&allocator)) && allocator) {
+        PIDLIST_ABSOLUTE item = nullptr;
+        if (SUCCEEDED(location(nullptr, PROFILE_FOLDER, &item)) && item) {
+            char path[MAX_PATH] = "";
+            if (pathOf(item, path))
+                folder = path;
+            allocator->Free(item);
+        }
+        allocator->Release();
+    }
+    FreeLibrary(shell);
+    return folder;
+}
+
+std::optional<Picture> shellIconPicture(const std::string& path)
+{
+    SHFILEINFOA info{};
+    SHGetFileInfoA(path.c_str(), 0, &info, sizeof(info), SHGFI_ICON);
+    if (!info.hIcon)
+        return std::nullopt;
+    return captureIcon(info.hIcon);
+}
+
+std::optional<Picture> loadSystemPicture(const std::string& path)
+{
+    const std::optional<std::string> bytes = readWholeFile(path);
+    if (!bytes)
+        return std::nullopt;
+    if (bytes->compare(0, 2, "BM") == 0) {
+        HBITMAP bitmap = static_cast<HBITMAP>(
+            LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+        if (!bitmap)
+            return std::nullopt;
+        BITMAP shape{};
+        GetObjectA(bitmap, sizeof(shape), &shape);
+        const int width = shape.bmWidth;
+        const int height = std::abs(shape.bmHeight);
+        std::optional<Picture> picture;
+        BITMAPINFO request{};
+        request.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        request.bmiHeader.biWidth = width;
+        request.bmiHeader.biHeight = -height;
+        request.bmiHeader.biPlanes = 1;
+        request.bmiHeader.biBitCount = 32;
+        request.bmiHeader.biCompression = BI_RGB;
+        std::vector<std::uint8_t> bgrx(static_cast<std::size_t>(width) * height * 4);
+        HDC dc = CreateCompatibleDC(nullptr);
+        if (width > 0 && height > 0 &&
+            GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), bgrx.data(), &request, DIB_RGB_COLORS) == height)
+            picture = rgbPictureFromBgrx(bgrx.data(), width, height);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+        return picture;
+    }
+    if (bytes->compare(0, 4, std::string("\0\0\1\0", 4)) == 0) {
+        HICON icon = static_cast<HICON>(LoadImageA(nullptr, path.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+        if (!icon)
+            return std::nullopt;
+        return captureIcon(icon);
+    }
+    return std::nullopt;
+}
+
+bool createProcess(const std::string& commandLine, const std::string& workingFolder)
+{
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
+                        workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+bool shellExecute(const std::string& file, const std::string& parameter, const std::string& folder)
+{
+    SHELLEXECUTEINFOA execute{};
+    execute.cbSize = sizeof(execute);
+    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI; // a failed start is not reported
+    execute.hwnd = nullptr;
+    execute.lpVerb = nullptr;
+    execute.lpFile = file.c_str();
+    execute.lpParameters = parameter.c_str();
+    execute.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+    execute.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExA(&execute))
+        return false;
+    if (execute.hProcess)
+        CloseHandle(execute.hProcess);
+    return true;
+}

@@ -1,0 +1,308 @@
+// Windows and the event wait on Win32: setting the platform up and down, the
+// program's window class, opening, moving and closing windows, turning window
+// messages into UiEvents, and the key and pointer state. Everything runs on
+// the one thread that calls initPlatform.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "platform/ui.h"
+#include "platform/win32_ui_internal.h"
+
+namespace win32 {
+
+HINSTANCE instance = nullptr;
+AlphaBlendFunction alphaBlend = nullptr;
+HWND tooltip = nullptr;
+
+std::map<int, WindowState> windows;
+std::map<int, ControlState> controls;
+std::map<int, HMENU> menus;
+std::deque<UiEvent> pendingEvents;
+
+COLORREF colourRef(std::uint32_t rgb)
+{
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+void pushControlEvent(int control, ClickKind click)
+{
+    UiEvent e;
+    e.kind = UiEventKind::ControlEvent;
+    e.control = control;
+    e.click = click;
+    pendingEvents.push_back(e);
+}
+
+} // namespace win32
+
+using namespace win32;
+
+namespace {
+
+HMODULE msimg32 = nullptr;
+bool comInitialised = false;
+
+WindowState* windowStateOf(HWND hwnd)
+{
+    for (auto& [number, state] : windows)
+        if (state.hwnd == hwnd)
+            return &state;
+    return nullptr;
+}
+
+void commandEvent(WPARAM wParam, LPARAM lParam)
+{
+    const int code = HIWORD(wParam);
+    if (lParam == 0) {
+        if (code == 0 && LOWORD(wParam) >= MENU_ID_OFFSET) {
+            UiEvent e;
+            e.kind = UiEventKind::MenuEvent;
+            e.menuId = LOWORD(wParam) - MENU_ID_OFFSET;
+            pendingEvents.push_back(e);
+        }
+        return;
+    }
+    HWND child = reinterpret_cast<HWND>(lParam);
+    ControlState* state = controlStateOf(child);
+    if (!state)
+        return;
+    const int control = GetDlgCtrlID(child) - CONTROL_ID_OFFSET;
+    switch (state->kind) {
+    case ControlKind::Picture:
+        if (code == STN_CLICKED)
+            pushControlEvent(control, ClickKind::LeftClick);
+        else if (code == STN_DBLCLK)
+            pushControlEvent(control, ClickKind::LeftDoubleClick);
+        break;
+    case ControlKind::ListBox:
+        if (code == LBN_SELCHANGE)
+            pushControlEvent(control, ClickKind::LeftClick);
+        else if (code == LBN_DBLCLK)
+            pushControlEvent(control, ClickKind::LeftDoubleClick);
+        break;
+    case ControlKind::Button:
+        if (code == BN_CLICKED)
+            pushControlEvent(control, ClickKind::LeftClick);
+        break;
+    }
+}
+
+LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CLOSE: {
+        UiEvent e;
+        e.kind = UiEventKind::CloseRequest;
+        pendingEvents.push_back(e);
+        return 0;
+    }
+    case WM_COMMAND:
+        commandEvent(wParam, lParam);
+        return 0;
+    case WM_ERASEBKGND: {
+        const WindowState* state = windowStateOf(hwnd);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client,
+                 state && state->background ? state->background : GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+} // namespace
+
+HWND windowHandle(int window)
+{
+    auto it = windows.find(window);
+    return it != windows.end() ? it->second.hwnd : nullptr;
+}
+
+void initPlatform()
+{
+    instance = GetModuleHandleA(nullptr);
+    // Older common-controls libraries refuse flags they do not know, so the
+    // tooltip class is asked for on its own first.
+    INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
+    InitCommonControlsEx(&classes);
+    classes.dwICC = ICC_STANDARD_CLASSES;
+    InitCommonControlsEx(&classes);
+    comInitialised = SUCCEEDED(CoInitialize(nullptr));
+    msimg32 = LoadLibraryA("msimg32.dll");
+    if (msimg32)
+        alphaBlend = procAddress<AlphaBlendFunction>(msimg32, "AlphaBlend");
+
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hIcon = LoadIcon(instance, MAKEINTRESOURCE(1));
+    windowClass.lpszClassName = WINDOW_CLASS;
+    RegisterClassExA(&windowClass);
+}
+
+void releasePlatform()
+{
+    for (auto& [number, state] : controls)
+        destroyControlState(state);
+    controls.clear();
+    destroyTooltip();
+    for (auto& [number, state] : windows) {
+        DestroyWindow(state.hwnd);
+        if (state.ownBrush)
+            DeleteObject(state.background);
+    }
+    windows.clear();
+    destroyMenus();
+    pendingEvents.clear();
+    UnregisterClassA(WINDOW_CLASS, instance);
+    alphaBlend = nullptr;
+    if (msimg32)
+        FreeLibrary(msimg32);
+    msimg32 = nullptr;
+    if (comInitialised)
+        CoUninitialize();
+    comInitialised = false;
+}
+
+void endProcess(int exitCode) { ExitProcess(static_cast<UINT>(exitCode)); }
+
+UiEvent waitEvent(int timeoutMs)
+{
+    if (pendingEvents.empty()) {
+        MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs == WAIT_FOREVER ? INFINITE : static_cast<DWORD>(timeoutMs),
+                                    QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        // Sent messages are handled inside PeekMessage; at most one queued
+        // message is taken, so every message ends the wait.
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                UiEvent e;
+                e.kind = UiEventKind::CloseRequest;
+                pendingEvents.push_back(e);
+            } else {
+                HWND chooser = windowHandle(CHOOSER_WINDOW);
+                if (!chooser || !IsDialogMessageA(chooser, &msg)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageA(&msg);
+                }
+            }
+        }
+    }
+    if (pendingEvents.empty())
+        return UiEvent{};
+    UiEvent e = pendingEvents.front();
+    pendingEvents.pop_front();
+    return e;
+}
+
+void openWindow(int window, WindowKind kind, int x, int y, int width, int height, const std::string& title,
+                int owner)
+{
+    DWORD style = WS_POPUP;
+    if (kind == WindowKind::Dialog)
+        style = WS_OVERLAPPED | WS_CAPTION;
+    RECT outer{0, 0, width, height};
+    AdjustWindowRectEx(&outer, style, FALSE, 0);
+    const int outerWidth = outer.right - outer.left;
+    const int outerHeight = outer.bottom - outer.top;
+    if (kind == WindowKind::Dialog) {
+        x = (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2;
+        y = (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2;
+    }
+    HWND hwnd = CreateWindowExA(0, WINDOW_CLASS, title.c_str(), style, x, y, outerWidth, outerHeight,
+                                windowHandle(owner), nullptr, instance, nullptr);
+    if (!hwnd)
+        return;
+    closeWindow(window);
+    WindowState state;
+    state.hwnd = hwnd;
+    state.kind = kind;
+    windows[window] = state;
+    if (kind != WindowKind::Anchor)
+        ShowWindow(hwnd, SW_SHOW);
+}
+
+void closeWindow(int window)
+{
+    auto it = windows.find(window);
+    if (it == windows.end())
+        return;
+    for (auto control = controls.begin(); control != controls.end();) {
+        if (control->second.window == window) {
+            destroyControlState(control->second);
+            control = controls.erase(control);
+        } else {
+            ++control;
+        }
+    }
+    if (tooltip && GetWindow(tooltip, GW_OWNER) == it->second.hwnd)
+        destroyTooltip();
+    DestroyWindow(it->second.hwnd);
+    if (it->second.ownBrush)
+        DeleteObject(it->second.background);
+    windows.erase(it);
+}
+
+void setWindowTopmost(int window)
+{
+    SetWindowPos(windowHandle(window), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void setWindowBackground(int window, std::uint32_t rgb)
+{
+    auto it = windows.find(window);
+    if (it == windows.end())
+        return;
+    HBRUSH brush = CreateSolidBrush(colourRef(rgb));
+    if (it->second.ownBrush)
+        DeleteObject(it->second.background);
+    it->second.background = brush;
+    it->second.ownBrush = true;
+    InvalidateRect(it->second.hwnd, nullptr, TRUE);
+}
+
+void makeWindowLayered(int window, std::uint32_t keyRgb)
+{
+    HWND hwnd = windowHandle(window);
+    SetWindowLongA(hwnd, GWL_EXSTYLE, WS_EX_LAYERED);
+    SetLayeredWindowAttributes(hwnd, colourRef(keyRgb), 0, LWA_COLORKEY);
+}
+
+void moveWindow(int window, int x, int y, int width, int height)
+{
+    HWND hwnd = windowHandle(window);
+    RECT outer{0, 0, width, height};
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE)));
+    SetWindowPos(hwnd, nullptr, x, y, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+ScreenRect windowRect(int window)
+{
+    RECT r{};
+    GetWindowRect(windowHandle(window), &r);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+ScreenRect clientSize(int window)
+{
+    RECT r{};
+    GetClientRect(windowHandle(window), &r);
+    return {0, 0, r.right, r.bottom};
+}
+
+void setForegroundWindow(int window) { SetForegroundWindow(windowHandle(window)); }
+
+int ctrlKeyState() { return GetAsyncKeyState(VK_CONTROL); }
+
+ScreenPoint cursorPos()
+{
+    POINT p{};
+    GetCursorPos(&p);
+    return {p.x, p.y};
+}
