@@ -79,10 +79,18 @@ inline void useBuiltinSkin(int skin)
 }
 
 // Watches a folder and reports finished writes, deletions and renames in order.
+// Files are written to a temporary that then replaces the file; such a
+// replacement is reported as "write <name>" unless raw is set.
 struct FileWatch {
     int fd = -1;
     std::string pendingFrom;
     std::uint32_t pendingCookie = 0;
+    bool raw = false;
+
+    static bool isTemporary(const std::string& name)
+    {
+        return name.rfind("~vq", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+    }
 
     void start(const std::filesystem::path& folder)
     {
@@ -108,15 +116,18 @@ struct FileWatch {
             for (char* p = buffer; p < buffer + n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(p);
                 const std::string name = e->len ? e->name : "";
-                if (e->mask & IN_CLOSE_WRITE)
-                    into.push_back("write " + name);
+                if (e->mask & IN_CLOSE_WRITE) {
+                    if (raw || !isTemporary(name))
+                        into.push_back("write " + name);
+                }
                 else if (e->mask & IN_DELETE)
                     into.push_back("delete " + name);
                 else if (e->mask & IN_MOVED_FROM) {
                     pendingFrom = name;
                     pendingCookie = e->cookie;
                 } else if ((e->mask & IN_MOVED_TO) && e->cookie == pendingCookie)
-                    into.push_back("rename " + pendingFrom + " " + name);
+                    into.push_back(!raw && isTemporary(pendingFrom) ? "write " + name
+                                                                    : "rename " + pendingFrom + " " + name);
                 p += sizeof(inotify_event) + e->len;
             }
         }

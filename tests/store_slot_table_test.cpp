@@ -110,15 +110,18 @@ protected:
         loadSlots();
     }
 
-    // The delete command's table steps around closeGap.
-    void deleteSlot(int s)
+    // The delete command's file and table steps; false when the files could not move.
+    bool deleteSlot(int s)
     {
-        deleteSlotFiles(s);
+        FileMoves moves;
+        if (!renumberSlotFiles(s, moves))
+            return false;
+        discardSetAside(moves);
         releaseFace(s);
-        if (s < settings.programs)
-            closeGap(s);
+        closeGap(s);
         --settings.programs;
-        ASSERT_TRUE(resizeSlotTable(static_cast<std::size_t>(settings.programs) + 1));
+        EXPECT_TRUE(resizeSlotTable(static_cast<std::size_t>(settings.programs) + 1));
+        return true;
     }
 };
 
@@ -193,12 +196,16 @@ TEST_F(SlotFiles, DeletingSlot1Of4MovesTheLaterSlotsDown)
     const int face3 = slotTable[3].face;
     const int face1 = slotTable[1].face;
     watch.start(data);
-    deleteSlot(1);
+    ASSERT_TRUE(deleteSlot(1));
+    // The deleted slot's descriptor goes first, a moving slot's descriptor
+    // last; the set-aside files are removed only at the end.
     EXPECT_EQ(watch.events(),
-              (std::vector<std::string>{"delete icon_1.png", "delete icon_1_p.zv", "delete icon_1_org.png",
-                                        "rename icon_2.png icon_1.png", "rename icon_2_p.zv icon_1_p.zv",
-                                        "rename icon_2_org.png icon_1_org.png", "rename icon_3.png icon_2.png",
-                                        "rename icon_3_p.zv icon_2_p.zv", "rename icon_3_org.png icon_2_org.png"}));
+              (std::vector<std::string>{"rename icon_1_p.zv ~vqgone_p.zv", "rename icon_1.png ~vqgone.png",
+                                        "rename icon_1_org.png ~vqgone_org.png", "rename icon_2.png icon_1.png",
+                                        "rename icon_2_org.png icon_1_org.png", "rename icon_2_p.zv icon_1_p.zv",
+                                        "rename icon_3.png icon_2.png", "rename icon_3_org.png icon_2_org.png",
+                                        "rename icon_3_p.zv icon_2_p.zv", "delete ~vqgone_p.zv", "delete ~vqgone.png",
+                                        "delete ~vqgone_org.png"}));
     EXPECT_EQ(pictureOf(face1), nullptr);
     ASSERT_EQ(slotTable.size(), 3u);
     EXPECT_EQ(slotTable[1].face, face2);
@@ -224,9 +231,11 @@ TEST_F(SlotFiles, DeletingTheHighestSlotMovesNothing)
         writeSlot(n, "C:\\p" + std::to_string(n) + ".exe", "p" + std::to_string(n) + ".exe");
     load(2);
     watch.start(data);
-    deleteSlot(2);
-    EXPECT_EQ(watch.events(), (std::vector<std::string>{"delete icon_2.png", "delete icon_2_p.zv",
-                                                        "delete icon_2_org.png"}));
+    ASSERT_TRUE(deleteSlot(2));
+    EXPECT_EQ(watch.events(),
+              (std::vector<std::string>{"rename icon_2_p.zv ~vqgone_p.zv", "rename icon_2.png ~vqgone.png",
+                                        "rename icon_2_org.png ~vqgone_org.png", "delete ~vqgone_p.zv",
+                                        "delete ~vqgone.png", "delete ~vqgone_org.png"}));
     EXPECT_EQ(slotTable.size(), 2u);
     EXPECT_EQ(slotTable[1].name, "p1.exe");
 }
@@ -236,7 +245,7 @@ TEST_F(SlotFiles, DeletingBeforeAnEmptySlotStillMovesTheLaterOnes)
     writeSlot(0, "C:\\p0.exe", "p0.exe");
     writeSlot(2, "C:\\p2.exe", "p2.exe");
     load(2);
-    deleteSlot(0);
+    ASSERT_TRUE(deleteSlot(0));
     ASSERT_EQ(slotTable.size(), 2u);
     EXPECT_EQ(slotTable[0].face, EMPTY_MARKER);
     EXPECT_EQ(slotTable[0].name, "leer");
@@ -245,27 +254,35 @@ TEST_F(SlotFiles, DeletingBeforeAnEmptySlotStillMovesTheLaterOnes)
     EXPECT_NE(pictureOf(EMPTY_MARKER), pictureOf(slotTable[1].face));
 }
 
-TEST_F(SlotFiles, RenameOntoAFileInTheWayIsSkipped)
+TEST_F(SlotFiles, AFolderInPlaceOfASlotFileLeavesTheDeletionUndone)
 {
     writeSlot(0, "C:\\p0.exe", "p0.exe");
     writeSlot(1, "C:\\p1.exe", "p1.exe");
-    load(1);
-    // A captured-icon file of slot 0 that cannot be deleted: a folder of that name.
-    std::filesystem::remove(data / "icon_0_org.png");
-    std::filesystem::create_directory(data / "icon_0_org.png");
-    deleteSlot(0);
-    EXPECT_EQ(slotTable.size(), 1u);
-    EXPECT_EQ(slotTable[0].name, "p1.exe");
-    EXPECT_EQ(dataFile("icon_0_p.zv"), descriptorBytes("C:\\p1.exe", "p1.exe", 0));
-    EXPECT_TRUE(std::filesystem::is_directory(data / "icon_0_org.png"));
-    EXPECT_EQ(dataFile("icon_1_org.png"), "captured 1"); // stayed under its old index
+    writeSlot(2, "C:\\p2.exe", "p2.exe");
+    load(2);
+    // A captured-icon file of slot 1 that cannot be moved as a file: a folder of that name.
+    std::filesystem::remove(data / "icon_1_org.png");
+    std::filesystem::create_directory(data / "icon_1_org.png");
+    const std::vector<std::string> before = files();
+    for (int s : {0, 1}) {
+        FileMoves moves;
+        EXPECT_FALSE(renumberSlotFiles(s, moves)) << s;
+        EXPECT_TRUE(moves.empty()) << s;
+        EXPECT_EQ(files(), before) << s;
+        EXPECT_EQ(dataFile("icon_0_p.zv"), descriptorBytes("C:\\p0.exe", "p0.exe", 0)) << s;
+        EXPECT_EQ(dataFile("icon_1_p.zv"), descriptorBytes("C:\\p1.exe", "p1.exe", 0)) << s;
+        EXPECT_EQ(dataFile("icon_2_org.png"), "captured 2") << s;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(data / "icon_1_org.png"));
 }
 
 TEST_F(SlotFiles, DeletingTheOnlySlotLeavesOneEmptyRecord)
 {
     writeSlot(0, "C:\\p0.exe", "p0.exe");
     load(0);
-    deleteSlotFiles(0);
+    FileMoves moves;
+    ASSERT_TRUE(renumberSlotFiles(0, moves));
+    discardSetAside(moves);
     releaseFace(0);
     clearSlot(0);
     EXPECT_TRUE(files().empty());
@@ -279,12 +296,17 @@ TEST_F(SlotFiles, DeletingTheOnlySlotLeavesOneEmptyRecord)
     EXPECT_NE(pictureOf(EMPTY_LAYER), nullptr);
 }
 
-TEST_F(SlotFiles, DeleteSlotFilesSkipsMissingFiles)
+TEST_F(SlotFiles, RenumberingSkipsMissingFiles)
 {
     writeSlot(4, "p", "n");
     std::filesystem::remove(data / "icon_4_p.zv");
-    deleteSlotFiles(4);
-    deleteSlotFiles(9);
+    settings.programs = 9;
+    allocateSlotTable();
+    FileMoves moves;
+    ASSERT_TRUE(renumberSlotFiles(9, moves));
+    EXPECT_TRUE(moves.empty());
+    ASSERT_TRUE(renumberSlotFiles(4, moves));
+    discardSetAside(moves);
     EXPECT_TRUE(files().empty());
 }
 

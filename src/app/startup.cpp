@@ -1,11 +1,16 @@
 #include "app/startup.h"
 
+#include <string>
+#include <vector>
+
 #include "app/main_loop.h"
 #include "commands/slot_menu.h"
+#include "platform/files.h"
 #include "platform/ui.h"
 #include "ring/ring_window.h"
 #include "skin/skin_layers.h"
 #include "store/data_folder.h"
+#include "store/paths.h"
 #include "store/picture_handles.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
@@ -14,6 +19,22 @@ namespace {
 // The anchor and ring windows exist from their opening to shutdown; the
 // fatal failure of the data folder comes before either is opened.
 bool windowsOpen = false;
+
+// Logoff and shutdown end the process without the main loop returning: the
+// end of the session is the end of the run.
+void saveAtSessionEnd() { saveSettings(); }
+
+// Temporaries left by a run that ended in the middle of a write or of a
+// deletion: the files they were to replace are still whole.
+void removeTemporaries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (listFolder(folder + "*.*", &names) != ListResult::Listed)
+        return;
+    for (const std::string& name : names)
+        if (name.rfind(TEMPORARY_PREFIX, 0) == 0)
+            deleteFile(folder + name);
+}
 }
 
 void startup()
@@ -35,12 +56,15 @@ void startup()
     allocateSlotTable();
     if (!prepareDataFolder())
         shutdown();
+    removeTemporaries(dataFolderPath());
+    removeTemporaries(skinsFolderPath());
     loadSlots();
     openAnchor();
     windowsOpen = true;
     const ScreenPoint hidden = hiddenPosition();
     openRing(hidden.x, hidden.y);
     buildSlotMenu();
+    onSessionEnd(saveAtSessionEnd);
     mainLoop();
     saveSettings();
     shutdown();

@@ -98,23 +98,40 @@ void reassignSlot()
     setSlotTooltip(s);
 }
 
+// All or nothing: the files move first (undone on the first failure), then the
+// settings are saved (the moves are undone when that fails), and only then do
+// the table and the ring change. A deletion that cannot be completed leaves
+// memory, screen, settings and files as they were; nothing is reported.
+// A crash after any single step: see renumberSlotFiles. Until the settings
+// are saved the next start shows the old count with the top slot empty once
+// the files have all moved; afterwards the set-aside files are temporaries
+// that the next start removes.
 void deleteSlot()
 {
     const int s = selectedSlot;
     if (!isSlotIndex(s))
         return;
 
-    deleteSlotFiles(s);
-    releaseFace(s);
-    if (s < settings.programs)
-        closeGap(s);
+    FileMoves moves;
+    if (!renumberSlotFiles(s, moves))
+        return;
     if (settings.programs > 0) {
+        const Settings before = settings;
         settings.programs -= 1;
         settings.radius = saturatedAdd(settings.radius, -RADIUS_STEP);
-        saveSettings();
+        if (!saveSettings()) {
+            settings = before;
+            undoFileMoves(moves);
+            return;
+        }
+        discardSetAside(moves);
+        releaseFace(s);
+        closeGap(s);
         resizeSlotTable(static_cast<std::size_t>(settings.programs) + 1);
         rebuildRing();
     } else {
+        discardSetAside(moves);
+        releaseFace(0);
         clearSlot(0);
         setSlotPicture(0);
         setSlotTooltip(0);

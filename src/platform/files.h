@@ -2,14 +2,18 @@
 // Paths use backslashes; the POSIX side maps them to slashes.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 // Whole file for reading (shared for reading); nullopt when it cannot be opened.
 std::optional<std::string> readWholeFile(const std::string& path);
-// Creates the file or replaces its content (create-always); when creating
-// fails and truncateFallback is set, an existing file is opened and truncated.
+// Replaces the file in one step: the bytes go to a temporary file in the same
+// folder, are flushed, and the temporary then takes the file's name. A write
+// that fails at any step leaves the old file as it was and no temporary behind.
+// When the replacing step fails because the existing file refuses it and
+// truncateFallback is set, the existing file is truncated and written in place.
 bool writeWholeFile(const std::string& path, const std::string& bytes, bool truncateFallback = false);
 bool deleteFile(const std::string& path);
 // Never replaces an existing target.
@@ -29,3 +33,14 @@ struct FoundEntry {
 };
 // FindFirstFileA on one exact name.
 FoundEntry findEntry(const std::string& path);
+
+// Temporary files begin with this; no slot file or skin name ever does, and it
+// holds neither "skin" nor "icon_", so a temporary left by a crash is never
+// taken for one of them.
+constexpr const char* TEMPORARY_PREFIX = "~vq";
+
+// The single steps of the write side, for tests that make one of them fail.
+enum class FileStep { CreateTemporary, WriteTemporary, FlushTemporary, Replace, TruncateInPlace, Delete, Rename };
+// Asked before every step with the path it works on (the target for the steps
+// of a write); when it answers true the step fails as if the system refused it.
+inline std::function<bool(FileStep, const std::string&)> failFileStep;

@@ -35,6 +35,8 @@ bool writeAll(int fd, const std::string& bytes)
     return true;
 }
 
+bool failing(FileStep step, const std::string& path) { return failFileStep && failFileStep(step, path); }
+
 } // namespace
 
 std::optional<std::string> readWholeFile(const std::string& path)
@@ -65,23 +67,61 @@ std::optional<std::string> readWholeFile(const std::string& path)
     return bytes;
 }
 
+// The replacing step emulates Windows: a file that cannot be opened for
+// reading and writing refuses to be replaced, as a file in use does there.
 bool writeWholeFile(const std::string& path, const std::string& bytes, bool truncateFallback)
 {
+    static unsigned serial = 0;
     const std::string native = nativePath(path);
-    int fd = open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    // The fallback serves files that may be written but not read.
-    if (fd < 0 && truncateFallback)
-        fd = open(native.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const std::size_t slash = native.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+    const std::string temporary =
+        folder + TEMPORARY_PREFIX + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".tmp";
+
+    if (failing(FileStep::CreateTemporary, path))
+        return false;
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    const bool ok = writeAll(fd, bytes);
-    return close(fd) == 0 && ok;
+    bool ok = !failing(FileStep::WriteTemporary, path) && writeAll(fd, bytes);
+    ok = ok && !failing(FileStep::FlushTemporary, path) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    struct stat info;
+    const bool exists = stat(native.c_str(), &info) == 0;
+    const bool refused = exists && (S_ISDIR(info.st_mode) || access(native.c_str(), R_OK | W_OK) != 0);
+    if (!refused && !failing(FileStep::Replace, path) && rename(temporary.c_str(), native.c_str()) == 0) {
+        // The new name lasts only once the folder is on disk too.
+        const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+        return true;
+    }
+    unlink(temporary.c_str());
+    // The fallback serves files that may be written but not replaced.
+    if (!truncateFallback || !exists || failing(FileStep::TruncateInPlace, path))
+        return false;
+    const int in = open(native.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    ok = writeAll(in, bytes);
+    return close(in) == 0 && ok;
 }
 
-bool deleteFile(const std::string& path) { return unlink(nativePath(path).c_str()) == 0; }
+bool deleteFile(const std::string& path)
+{
+    return !failing(FileStep::Delete, path) && unlink(nativePath(path).c_str()) == 0;
+}
 
 bool renameFile(const std::string& from, const std::string& to)
 {
+    if (failing(FileStep::Rename, from))
+        return false;
     const std::string source = nativePath(from);
     const std::string target = nativePath(to);
     if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)

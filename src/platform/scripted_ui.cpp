@@ -39,6 +39,21 @@ void endProcess(int exitCode)
     throw ProcessEnded{exitCode};
 }
 
+void onSessionEnd(void (*handler)())
+{
+    record("onSessionEnd");
+    scriptedUi.sessionEndHandler = handler;
+}
+
+void endScriptedSession(bool ending)
+{
+    record(std::string("endSession ") + (ending ? "1" : "0"));
+    if (ending && !scriptedUi.sessionEnded && scriptedUi.sessionEndHandler) {
+        scriptedUi.sessionEnded = true;
+        scriptedUi.sessionEndHandler();
+    }
+}
+
 UiEvent waitEvent(int timeoutMs)
 {
     record("waitEvent" + numbers({timeoutMs}));

@@ -67,9 +67,14 @@ struct ScriptedUi {
     std::function<void(const std::string&)> onCall;
 
     int dryWaits = 0;
+    void (*sessionEndHandler)() = nullptr; // as registered with onSessionEnd
+    bool sessionEnded = false;
 };
 
 extern ScriptedUi scriptedUi;
 void resetScriptedUi();
+// The end-of-session notice as a window gets it; ending false is a session
+// end that was called off. Runs the registered handler at most once.
+void endScriptedSession(bool ending);
 // Log lines that start with prefix, in order.
 std::vector<std::string> scriptedCalls(const std::string& prefix);

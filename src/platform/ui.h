@@ -47,6 +47,10 @@ struct ScreenRect {
 void initPlatform();
 void releasePlatform();
 [[noreturn]] void endProcess(int exitCode);
+// Registers what runs when the session ends (logoff, shutdown): called once,
+// with the first end-of-session notice to any of the program's windows and
+// before the system may end the process; the process may be gone right after.
+void onSessionEnd(void (*handler)());
 
 // Returns one event per call: first the events held from earlier messages,
 // in arrival order; otherwise it waits up to timeoutMs (WAIT_FOREVER: no

@@ -21,26 +21,58 @@ std::optional<std::string> readWholeFile(const std::string& path)
     return bytes;
 }
 
+namespace {
+
+bool failing(FileStep step, const std::string& path) { return failFileStep && failFileStep(step, path); }
+
+} // namespace
+
 bool writeWholeFile(const std::string& path, const std::string& bytes, bool truncateFallback)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && truncateFallback)
-        file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    static unsigned serial = 0;
+    const std::size_t separator = path.find_last_of("\\/");
+    const std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+    const std::string temporary = folder + TEMPORARY_PREFIX + std::to_string(GetCurrentProcessId()) + "-" +
+                                  std::to_string(++serial) + ".tmp";
+
+    if (failing(FileStep::CreateTemporary, path))
+        return false;
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    SetEndOfFile(file);
+    bool ok = !failing(FileStep::WriteTemporary, path) &&
+              WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+              written == bytes.size();
+    ok = ok && !failing(FileStep::FlushTemporary, path) && FlushFileBuffers(file);
+    ok = CloseHandle(file) && ok;
+    if (!ok) {
+        DeleteFileA(temporary.c_str());
+        return false;
+    }
+    if (!failing(FileStep::Replace, path) &&
+        MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileA(temporary.c_str());
+    // The fallback serves files that may be written but not replaced.
+    if (!truncateFallback || failing(FileStep::TruncateInPlace, path))
+        return false;
+    file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
     CloseHandle(file);
     return ok;
 }
 
-bool deleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
+bool deleteFile(const std::string& path) { return !failing(FileStep::Delete, path) && DeleteFileA(path.c_str()); }
 
-bool renameFile(const std::string& from, const std::string& to) { return MoveFileA(from.c_str(), to.c_str()) != FALSE; }
+bool renameFile(const std::string& from, const std::string& to)
+{
+    return !failing(FileStep::Rename, from) && MoveFileA(from.c_str(), to.c_str());
+}
 
 bool createDirectory(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != FALSE; }
 

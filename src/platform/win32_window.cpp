@@ -88,9 +88,21 @@ void commandEvent(WPARAM wParam, LPARAM lParam)
     }
 }
 
+void (*sessionEndHandler)() = nullptr;
+bool sessionEnded = false;
+
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // Every top-level window gets the notice; the work is done once.
+        if (wParam && !sessionEnded && sessionEndHandler) {
+            sessionEnded = true;
+            sessionEndHandler();
+        }
+        return 0;
     case WM_CLOSE: {
         UiEvent e;
         e.kind = UiEventKind::CloseRequest;
@@ -169,6 +181,12 @@ void releasePlatform()
 }
 
 void endProcess(int exitCode) { ExitProcess(static_cast<UINT>(exitCode)); }
+
+void onSessionEnd(void (*handler)())
+{
+    sessionEndHandler = handler;
+    sessionEnded = false;
+}
 
 UiEvent waitEvent(int timeoutMs)
 {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/ui.h"
 #include "store/data_folder.h"
 #include "store/paths.h"
@@ -95,6 +96,13 @@ std::optional<Picture> composeFace(Picture captured, int n)
     return face;
 }
 
+// The old descriptor goes before any new file is written, and the new one
+// comes last, each file replaced in one step. When the process dies after any
+// single step the next start finds slot `slot` either empty (its pictures,
+// old or new, belong to no binding and are replaced at the next binding) or
+// with the whole new binding; it never shows one binding with another's
+// pictures. A descriptor that cannot be removed (held by another program) is
+// replaced at the end all the same.
 bool assignSlot(const std::string& path, int slot)
 {
     ensureDataFolder();
@@ -113,6 +121,7 @@ bool assignSlot(const std::string& path, int slot)
     if (!captured || !pictureOf(BASE_LAYER))
         return false;
 
+    deleteFile(descriptorFilePath(slot));
     savePicture(*captured, capturedIconFilePath(slot));
     std::optional<Picture> face = composeFace(std::move(*captured), slot);
     writeDescriptor(slot, path, name, isFolder);

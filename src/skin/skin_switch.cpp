@@ -12,6 +12,10 @@
 #include "store/settings.h"
 #include "store/slot_table.h"
 
+// Each face file is replaced in one step and the settings are saved last.
+// When the process dies on the way the next start loads the old skin with
+// some faces already in the new one: every face is still its own slot's,
+// built from its own captured icon, and the next switch rebuilds them all.
 void switchSkin(const std::string& name)
 {
     if (name == settings.skin)

@@ -1,9 +1,11 @@
 #include "store/settings.h"
 
+#include <chrono>
 #include <cstddef>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -194,10 +196,29 @@ std::string settingsBytes(const Settings& s)
            "\r\nskin = " + s.skin + "\r\n";
 }
 
+namespace {
+// Cleared when the file exists but could not be read: writing the defaults
+// over it would lose every slot above the default count.
+bool settingsWritable = true;
+}
+
 void loadSettings()
 {
+    settingsWritable = true;
     std::optional<std::string> bytes = readWholeFile(settingsFilePath());
+    // Another program may hold the file for a moment (a backup, a virus scanner).
+    for (int attempt = 0; !bytes && attempt < SETTINGS_READ_RETRIES && findEntry(settingsFilePath()).found; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        bytes = readWholeFile(settingsFilePath());
+    }
+    if (!bytes && findEntry(settingsFilePath()).found)
+        settingsWritable = false;
     settings = bytes ? parseSettings(*bytes) : Settings{};
 }
 
-void saveSettings() { writeWholeFile(settingsFilePath(), settingsBytes(settings)); }
+bool saveSettings()
+{
+    if (!settingsWritable)
+        return true;
+    return writeWholeFile(settingsFilePath(), settingsBytes(settings));
+}

@@ -12,8 +12,13 @@ struct Settings {
 
 extern Settings settings;
 
+// A file that exists but stays unreadable after a few tries, a tenth of a
+// second apart, leaves the defaults in use and is not written during this run.
+constexpr int SETTINGS_READ_RETRIES = 10;
 void loadSettings();
-void saveSettings();
+// False when the file should have been written but was not; during a run on
+// an unreadable file it writes nothing and answers true.
+bool saveSettings();
 
 // The reading rules applied to the file's bytes, floors included.
 Settings parseSettings(const std::string& bytes);

@@ -90,25 +90,84 @@ void releaseFace(int n)
         releasePicture(face);
 }
 
-void deleteSlotFiles(int n)
+namespace {
+
+// Where a deletion keeps the deleted slot's files until it is complete.
+std::string setAsidePath(int kind)
 {
-    deleteFile(faceFilePath(n));
-    deleteFile(descriptorFilePath(n));
-    deleteFile(capturedIconFilePath(n));
+    static const char* const names[] = {"gone_p.zv", "gone.png", "gone_org.png"};
+    return dataFolderPath() + TEMPORARY_PREFIX + names[kind];
+}
+
+// Moves one file unless it is missing; a folder in its place cannot be moved
+// as a slot file.
+bool moveIfPresent(const std::string& from, const std::string& to, FileMoves& moves)
+{
+    const FoundEntry entry = findEntry(from);
+    if (!entry.found)
+        return true;
+    if (entry.isDirectory || !renameFile(from, to))
+        return false;
+    moves.push_back({from, to});
+    return true;
+}
+
+} // namespace
+
+// What the next start sees when the process dies after any single rename
+// (the settings still hold the old count until the caller saves them):
+// - while the deleted slot's files are set aside: the descriptor goes first,
+//   so slot s is already empty; its remaining pictures belong to no binding
+//   and are replaced when slot s is bound again;
+// - while slot p moves down: its descriptor goes last, so the binding is at p
+//   with what has not moved yet, or at p - 1 with all of its files; pictures
+//   already at p - 1 without a descriptor belong to no binding;
+// - after the last rename: every binding at its new index, the top slot empty.
+// The set-aside files are temporaries and are removed at the next start. No
+// binding is ever shown with another slot's files.
+bool renumberSlotFiles(int s, FileMoves& moves)
+{
+    moves.clear();
+    for (int kind = 0; kind < 3; ++kind)
+        deleteFile(setAsidePath(kind)); // left over from a removal that failed
+    bool ok = moveIfPresent(descriptorFilePath(s), setAsidePath(0), moves) &&
+              moveIfPresent(faceFilePath(s), setAsidePath(1), moves) &&
+              moveIfPresent(capturedIconFilePath(s), setAsidePath(2), moves);
+    for (int p = s + 1; ok && p < static_cast<int>(slotTable.size()); ++p)
+        ok = moveIfPresent(faceFilePath(p), faceFilePath(p - 1), moves) &&
+             moveIfPresent(capturedIconFilePath(p), capturedIconFilePath(p - 1), moves) &&
+             moveIfPresent(descriptorFilePath(p), descriptorFilePath(p - 1), moves);
+    if (!ok)
+        undoFileMoves(moves);
+    return ok;
+}
+
+// Every target was free before its move, so moving back cannot meet a file in
+// the way; a move back that fails anyway leaves that one file where it is.
+void undoFileMoves(FileMoves& moves)
+{
+    for (auto it = moves.rbegin(); it != moves.rend(); ++it)
+        renameFile(it->to, it->from);
+    moves.clear();
+}
+
+void discardSetAside(FileMoves& moves)
+{
+    for (const FileMove& move : moves)
+        if (move.to.find(TEMPORARY_PREFIX) != std::string::npos)
+            deleteFile(move.to);
+    moves.clear();
 }
 
 void closeGap(int s)
 {
-    for (int p = s; p < settings.programs && static_cast<std::size_t>(p) + 1 < slotTable.size(); ++p) {
+    for (std::size_t p = static_cast<std::size_t>(s); p + 1 < slotTable.size(); ++p) {
         SlotRecord& to = slotTable[p];
         const SlotRecord& from = slotTable[p + 1];
         to.face = from.face;
         to.name = from.name;
         to.isFolder = from.isFolder;
         to.path = from.path;
-        renameFile(faceFilePath(p + 1), faceFilePath(p));
-        renameFile(descriptorFilePath(p + 1), descriptorFilePath(p));
-        renameFile(capturedIconFilePath(p + 1), capturedIconFilePath(p));
     }
 }
 

@@ -36,7 +36,23 @@ void allocateSlotTable();
 void loadSlots();
 void writeDescriptor(int n, const std::string& path, const std::string& name, std::uint8_t isFolder);
 void releaseFace(int n);
-void deleteSlotFiles(int n);
+
+// A rename done by a deletion, kept so that it can be undone.
+struct FileMove {
+    std::string from;
+    std::string to;
+};
+using FileMoves = std::vector<FileMove>;
+// The files of a deletion: sets slot s's three files aside and moves the
+// files of every later slot in the table one index down, a slot's three
+// files together. On the first failure every rename is undone in reverse
+// order and false is returned: the files are then as they were.
+bool renumberSlotFiles(int s, FileMoves& moves);
+void undoFileMoves(FileMoves& moves);
+// Ends a deletion whose files have moved: removes the set-aside files.
+void discardSetAside(FileMoves& moves);
+// Moves every record after s one index down; the last record keeps a copy
+// of the face reference that now belongs to the one before it.
 void closeGap(int s);
 // False when the table cannot grow that far; it is then left as it was.
 bool resizeSlotTable(std::size_t count);
