@@ -190,3 +190,95 @@ TEST_F(FileSemantics, DoubledBackslashesActAsOneSeparator)
     EXPECT_TRUE(deleteFile(data + "icon_0.png"));
     EXPECT_FALSE(createDirectory(root + "\\velquor_ZV"));
 }
+
+// Names in the folder that begin like a temporary of the write side.
+inline std::vector<std::string> temporariesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::vector<std::string> found;
+    listFolder(folder + "*.*", &found);
+    for (const std::string& name : found)
+        if (name.rfind(TEMPORARY_PREFIX, 0) == 0)
+            names.push_back(name);
+    return names;
+}
+
+class FileFaults : public FileSemantics {
+protected:
+    void TearDown() override
+    {
+        failFileStep = nullptr;
+        FileSemantics::TearDown();
+    }
+};
+
+TEST_F(FileFaults, AWriteFailingAtAnyStepLeavesTheOldFileAndNoTemporary)
+{
+    const FileStep steps[] = {FileStep::CreateTemporary, FileStep::WriteTemporary, FileStep::FlushTemporary,
+                              FileStep::Replace};
+    for (bool existed : {true, false}) {
+        for (FileStep step : steps) {
+            const std::string name = "data.ini";
+            deleteFile(root + name);
+            if (existed)
+                put(name, "old settings");
+            std::vector<FileStep> seen;
+            failFileStep = [&](FileStep s, const std::string& path) {
+                seen.push_back(s);
+                EXPECT_EQ(path, root + name);
+                return s == step;
+            };
+            EXPECT_FALSE(writeWholeFile(root + name, "new settings"));
+            failFileStep = nullptr;
+            EXPECT_EQ(contentOf(name), existed ? "old settings" : "<missing>") << static_cast<int>(step);
+            EXPECT_TRUE(temporariesIn(root).empty()) << static_cast<int>(step);
+            EXPECT_EQ(seen.back(), step);
+        }
+    }
+}
+
+TEST_F(FileFaults, OnlyAFailedReplaceFallsBackToWritingInPlace)
+{
+    put("icon_0_p.zv", "old descriptor");
+    failFileStep = [](FileStep s, const std::string&) { return s == FileStep::Replace; };
+    EXPECT_FALSE(writeWholeFile(root + "icon_0_p.zv", "new"));
+    EXPECT_EQ(contentOf("icon_0_p.zv"), "old descriptor");
+    EXPECT_TRUE(writeWholeFile(root + "icon_0_p.zv", "new", true));
+    EXPECT_EQ(contentOf("icon_0_p.zv"), "new");
+    // No file to write in place: nothing is created.
+    EXPECT_FALSE(writeWholeFile(root + "icon_1_p.zv", "new", true));
+    EXPECT_FALSE(findEntry(root + "icon_1_p.zv").found);
+    EXPECT_TRUE(temporariesIn(root).empty());
+}
+
+TEST_F(FileFaults, DeleteAndRenameFailAsTheSystemWouldRefuse)
+{
+    put("a", "A");
+    failFileStep = [](FileStep s, const std::string& path) {
+        return (s == FileStep::Delete || s == FileStep::Rename) && path.find("\\a") != std::string::npos;
+    };
+    EXPECT_FALSE(deleteFile(root + "a"));
+    EXPECT_FALSE(renameFile(root + "a", root + "b"));
+    EXPECT_EQ(contentOf("a"), "A");
+    EXPECT_FALSE(findEntry(root + "b").found);
+    failFileStep = nullptr;
+    EXPECT_TRUE(renameFile(root + "a", root + "b"));
+    EXPECT_TRUE(deleteFile(root + "b"));
+}
+
+TEST_F(FileFaults, TemporariesAreNamedLikeNoSlotOrSkinFile)
+{
+    std::vector<std::string> temporaries;
+    failFileStep = [&](FileStep s, const std::string&) {
+        if (s == FileStep::Replace)
+            temporaries = temporariesIn(root);
+        return false;
+    };
+    put("skin3_l1", "layer");
+    ASSERT_EQ(temporaries.size(), 1u);
+    const std::string& name = temporaries[0];
+    EXPECT_EQ(name.find("icon_"), std::string::npos) << name;
+    EXPECT_EQ(name.substr(0, name.size() - 3).find("skin"), std::string::npos) << name;
+    EXPECT_TRUE(temporariesIn(root).empty());
+    EXPECT_EQ(contentOf("skin3_l1"), "layer");
+}
