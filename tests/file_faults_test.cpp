@@ -1,0 +1,317 @@
+// Commands that change several files, with each single file step failing in
+// turn, and with the process dying after each step (that step and every later
+// one fail): what memory, the ring and the next start see.
+#include "profile_fixture.h"
+
+#include <map>
+
+#include "app/main_loop.h"
+#include "commands/slot_menu.h"
+#include "platform/files.h"
+#include "ring/ring_window.h"
+#include "skin/face.h"
+#include "store/paths.h"
+
+using namespace fixture;
+
+namespace {
+
+using Snapshot = std::map<std::string, std::string>; // data file name -> bytes
+
+class FileFaultsTest : public SkinTest {
+protected:
+    void TearDown() override
+    {
+        failFileStep = nullptr;
+        SkinTest::TearDown();
+    }
+
+    // Slots 0..count-1 bound to app<i>.exe with icons of different sizes, so
+    // that every slot's files differ; the ring open and the settings saved.
+    void bindSlots(int count)
+    {
+        failFileStep = nullptr;
+        for (const std::string& name : dataFiles())
+            std::filesystem::remove(file(name));
+        releaseAllPictures();
+        useBuiltinSkin(1);
+        settings = Settings{count - 1, 130, "skin1"};
+        allocateSlotTable();
+        for (int i = 0; i < count; ++i)
+            bind(i, appPath(i), 16 + 4 * i);
+        ASSERT_TRUE(saveSettings());
+        openAnchor();
+        openRing(hiddenPosition().x, hiddenPosition().y);
+        scriptedUi.log.clear();
+    }
+    static std::string appPath(int i) { return "C:\\Apps\\app" + std::to_string(i) + ".exe"; }
+
+    Snapshot snapshot() const
+    {
+        Snapshot files;
+        for (const std::string& name : dataFiles())
+            files[name] = *readBytes(file(name));
+        return files;
+    }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> n;
+        for (const SlotRecord& r : slotTable)
+            n.push_back(r.name);
+        return n;
+    }
+    std::vector<std::string> temporaries() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& name : dataFiles())
+            if (name.rfind(TEMPORARY_PREFIX, 0) == 0)
+                found.push_back(name);
+        return found;
+    }
+
+    // Counts the steps of the next command; makes step `failAt` (from 1) fail,
+    // and with `dying` every step after it too.
+    void injectFault(int failAt, bool dying)
+    {
+        steps = 0;
+        failFileStep = [this, failAt, dying](FileStep, const std::string&) {
+            ++steps;
+            return dying ? steps >= failAt : steps == failAt;
+        };
+    }
+
+    // The next start, as far as the slots go: settings and slot table from disk.
+    std::vector<std::string> namesAtNextStart()
+    {
+        failFileStep = nullptr;
+        releaseAllPictures();
+        loadSettings();
+        allocateSlotTable();
+        loadSlots();
+        return names();
+    }
+
+    // Every descriptor on disk comes with pictures of its own binding or with none:
+    // the files of slot n are traced back to the slot they were made for.
+    void expectNoBindingWithOthersFiles(const Snapshot& made, const Snapshot& now, int failAt)
+    {
+        std::map<std::string, std::string> origin; // bytes -> "<kind> <slot>"
+        for (const auto& [name, bytes] : made) {
+            const std::size_t digits = name.find_first_of("0123456789");
+            if (name.rfind("icon_", 0) == 0)
+                origin[bytes] = name.substr(digits, name.find_first_not_of("0123456789", digits) - digits);
+        }
+        for (int n = 0; n <= 9; ++n) {
+            const std::string index = std::to_string(n);
+            auto descriptor = now.find("icon_" + index + "_p.zv");
+            if (descriptor == now.end())
+                continue;
+            const std::string owner = origin[descriptor->second];
+            for (const std::string& picture : {"icon_" + index + ".png", "icon_" + index + "_org.png"}) {
+                auto it = now.find(picture);
+                if (it != now.end()) {
+                    EXPECT_EQ(origin[it->second], owner) << picture << " after step " << failAt;
+                }
+            }
+        }
+    }
+
+    int steps = 0;
+};
+
+TEST_F(FileFaultsTest, ADeletionFailingAtAnyStepIsCompleteOrLeavesEverythingAsItWas)
+{
+    bindSlots(4);
+    selectedSlot = 1;
+    injectFault(0, false);
+    deleteSlot();
+    const int total = steps;
+    ASSERT_GT(total, 10);
+    EXPECT_EQ(names(), (std::vector<std::string>{"app0.exe", "app2.exe", "app3.exe"}));
+
+    for (int failAt = 1; failAt <= total; ++failAt) {
+        bindSlots(4);
+        const Snapshot before = snapshot();
+        const Settings saved = settings;
+        const std::vector<std::string> namesBefore = names();
+        selectedSlot = 1;
+        injectFault(failAt, false);
+        deleteSlot();
+        failFileStep = nullptr;
+
+        const bool deleted = settings.programs == 2;
+        if (!deleted) {
+            EXPECT_EQ(snapshot(), before) << "step " << failAt;
+            EXPECT_EQ(settings.programs, saved.programs) << "step " << failAt;
+            EXPECT_EQ(settings.radius, saved.radius) << "step " << failAt;
+            EXPECT_EQ(names(), namesBefore) << "step " << failAt;
+            EXPECT_TRUE(scriptedCalls("closeWindow").empty()) << "ring rebuilt after step " << failAt;
+            EXPECT_EQ(scriptedUi.controls.count(3), 1u) << "step " << failAt;
+            EXPECT_EQ(scriptedUi.controls[1].tooltip, "app1.exe") << "step " << failAt;
+        } else {
+            const Snapshot after = snapshot();
+            EXPECT_EQ(names(), (std::vector<std::string>{"app0.exe", "app2.exe", "app3.exe"})) << "step " << failAt;
+            EXPECT_EQ(after.at("data.ini"), settingsBytes(Settings{2, 120, "skin1"})) << "step " << failAt;
+            for (const char* kind : {".png", "_org.png", "_p.zv"}) {
+                const std::string k(kind);
+                EXPECT_EQ(after.at("icon_0" + k), before.at("icon_0" + k)) << "step " << failAt;
+                EXPECT_EQ(after.at("icon_1" + k), before.at("icon_2" + k)) << "step " << failAt;
+                EXPECT_EQ(after.at("icon_2" + k), before.at("icon_3" + k)) << "step " << failAt;
+                EXPECT_EQ(after.count("icon_3" + k), 0u) << "step " << failAt;
+            }
+            EXPECT_EQ(scriptedUi.controls.count(3), 0u) << "step " << failAt;
+            EXPECT_EQ(scriptedUi.controls[1].tooltip, "app2.exe") << "step " << failAt;
+            // Only a set-aside file that could not be removed stays, for the next start to remove.
+            EXPECT_LE(temporaries().size(), 1u) << "step " << failAt;
+        }
+        EXPECT_EQ(namesAtNextStart(), names()) << "step " << failAt;
+    }
+}
+
+TEST_F(FileFaultsTest, DeletingTheOnlySlotFailingAtAnyStepKeepsItOrEmptiesIt)
+{
+    bindSlots(1);
+    selectedSlot = 0;
+    injectFault(0, false);
+    deleteSlot();
+    const int total = steps;
+    for (int failAt = 1; failAt <= total; ++failAt) {
+        bindSlots(1);
+        const Snapshot before = snapshot();
+        selectedSlot = 0;
+        injectFault(failAt, false);
+        deleteSlot();
+        failFileStep = nullptr;
+        if (slotTable[0].name == "app0.exe") {
+            EXPECT_EQ(snapshot(), before) << "step " << failAt;
+            EXPECT_EQ(scriptedUi.controls[0].tooltip, "app0.exe") << "step " << failAt;
+        } else {
+            EXPECT_EQ(slotTable[0].face, EMPTY_MARKER) << "step " << failAt;
+            EXPECT_EQ(scriptedUi.controls[0].tooltip, "leer") << "step " << failAt;
+            EXPECT_FALSE(exists("icon_0_p.zv")) << "step " << failAt;
+        }
+        EXPECT_EQ(namesAtNextStart(), names()) << "step " << failAt;
+    }
+}
+
+TEST_F(FileFaultsTest, ADeletionWithASlotFileHeldElsewhereChangesNothing)
+{
+    // A slot file that cannot be moved stands for one held open by another program.
+    struct Case {
+        const char* held;
+    } cases[] = {{"icon_1_p.zv"}, {"icon_1.png"}, {"icon_1_org.png"}, {"icon_2.png"}, {"icon_3_org.png"}, {"icon_3_p.zv"}};
+    for (const Case& c : cases) {
+        bindSlots(4);
+        const Snapshot before = snapshot();
+        selectedSlot = 1;
+        failFileStep = [&](FileStep step, const std::string& path) {
+            return step == FileStep::Rename && path == dataFolderPath() + c.held;
+        };
+        deleteSlot();
+        failFileStep = nullptr;
+        EXPECT_EQ(snapshot(), before) << c.held;
+        EXPECT_EQ(settings.programs, 3) << c.held;
+        EXPECT_EQ(names(), (std::vector<std::string>{"app0.exe", "app1.exe", "app2.exe", "app3.exe"})) << c.held;
+        EXPECT_TRUE(scriptedCalls("closeWindow").empty()) << c.held;
+    }
+}
+
+TEST_F(FileFaultsTest, ADeletionDyingAfterAnyStepLosesNoBindingAndMixesNoFiles)
+{
+    bindSlots(4);
+    const Snapshot made = snapshot();
+    selectedSlot = 1;
+    injectFault(0, false);
+    deleteSlot();
+    const int total = steps;
+    for (int failAt = 1; failAt <= total + 1; ++failAt) {
+        bindSlots(4);
+        selectedSlot = 1;
+        injectFault(failAt, true);
+        deleteSlot();
+        const std::vector<std::string> next = namesAtNextStart();
+        const Snapshot now = snapshot();
+        for (const char* kept : {"app0.exe", "app2.exe", "app3.exe"})
+            EXPECT_EQ(std::count(next.begin(), next.end(), kept), 1) << kept << " after step " << failAt;
+        expectNoBindingWithOthersFiles(made, now, failAt);
+        // Every binding keeps its order.
+        std::vector<std::string> bound;
+        for (const std::string& name : next)
+            if (name != "leer")
+                bound.push_back(name);
+        EXPECT_TRUE(std::is_sorted(bound.begin(), bound.end())) << "after step " << failAt;
+    }
+}
+
+TEST_F(FileFaultsTest, AReassignmentDyingAfterAnyStepShowsTheOldBindingTheNewOneOrAnEmptySlot)
+{
+    bindSlots(2);
+    const std::string newPath = "C:\\Apps\\other.exe";
+    scriptedUi.shellIcons[newPath] = testIcon(40, 40);
+    const Snapshot made = snapshot();
+    injectFault(0, false);
+    ASSERT_TRUE(assignSlot(newPath, 1));
+    failFileStep = nullptr;
+    const int total = steps;
+    const Snapshot assigned = snapshot();
+
+    for (int failAt = 1; failAt <= total + 1; ++failAt) {
+        bindSlots(2);
+        injectFault(failAt, true);
+        assignSlot(newPath, 1);
+        const std::vector<std::string> next = namesAtNextStart();
+        EXPECT_TRUE(next[1] == "app1.exe" || next[1] == "other.exe" || next[1] == "leer")
+            << next[1] << " after step " << failAt;
+        EXPECT_EQ(next[0], "app0.exe");
+        const Snapshot now = snapshot();
+        if (next[1] == "app1.exe") {
+            EXPECT_EQ(now.at("icon_1.png"), made.at("icon_1.png")) << "after step " << failAt;
+            EXPECT_EQ(now.at("icon_1_org.png"), made.at("icon_1_org.png")) << "after step " << failAt;
+        } else if (next[1] == "other.exe") {
+            EXPECT_EQ(now.at("icon_1.png"), assigned.at("icon_1.png")) << "after step " << failAt;
+            EXPECT_EQ(now.at("icon_1_org.png"), assigned.at("icon_1_org.png")) << "after step " << failAt;
+        }
+    }
+}
+
+TEST_F(FileFaultsTest, AnUnreadableSettingsFileIsNeitherReplacedNorOverwritten)
+{
+    makeDataFolder();
+    // Opens and lists like a file, but every read fails.
+    std::filesystem::create_symlink("/proc/self/mem", file("data.ini"));
+    loadSettings();
+    EXPECT_EQ(settings.programs, 5);
+    EXPECT_EQ(settings.radius, 100);
+    EXPECT_EQ(settings.skin, "skin1");
+    settings.programs = 7;
+    EXPECT_TRUE(saveSettings());
+    EXPECT_TRUE(std::filesystem::is_symlink(file("data.ini")));
+
+    // A readable file at the next start is written again.
+    std::filesystem::remove(file("data.ini"));
+    writeBytes(file("data.ini"), settingsBytes(Settings{9, 190, "skin2"}));
+    loadSettings();
+    EXPECT_EQ(settings.programs, 9);
+    settings.programs = 10;
+    EXPECT_TRUE(saveSettings());
+    EXPECT_EQ(readBytes(file("data.ini")), settingsBytes(Settings{10, 190, "skin2"}));
+    // So is a missing one.
+    std::filesystem::remove(file("data.ini"));
+    loadSettings();
+    EXPECT_TRUE(saveSettings());
+    EXPECT_EQ(readBytes(file("data.ini")), settingsBytes(Settings{}));
+}
+
+TEST_F(FileFaultsTest, ASaveThatFailsSaysSoAndKeepsTheOldFile)
+{
+    makeDataFolder();
+    writeBytes(file("data.ini"), "old");
+    loadSettings();
+    failFileStep = [](FileStep step, const std::string&) { return step == FileStep::Replace; };
+    EXPECT_FALSE(saveSettings());
+    failFileStep = nullptr;
+    EXPECT_EQ(readBytes(file("data.ini")), "old");
+    EXPECT_TRUE(temporaries().empty());
+}
+
+} // namespace
