@@ -199,3 +199,56 @@ TEST_F(Startup, RunsAgainFromAFreshStateAfterAnEarlierRun)
 }
 
 } // namespace
+
+TEST_F(Startup, TheEndOfTheSessionWritesTheSettingsOnceBeforeTheProcessIsEnded)
+{
+    scriptedUi.events = {menuEvent(2)};
+    std::vector<std::optional<std::string>> seen; // data.ini after each notice
+    int waits = 0;
+    scriptedUi.onCall = [&](const std::string& line) {
+        if (line != "waitEvent 100" || ++waits != 3)
+            return;
+        endScriptedSession(false); // called off: nothing written
+        seen.push_back(fileBytes(data / "data.ini"));
+        endScriptedSession(true);
+        seen.push_back(fileBytes(data / "data.ini"));
+        fs::remove(data / "data.ini");
+        endScriptedSession(true); // another window's notice
+        seen.push_back(fileBytes(data / "data.ini"));
+        // The system ends the process; the main loop never returns.
+        throw ProcessEnded{1};
+    };
+
+    EXPECT_EQ(run(), 1);
+
+    const std::string added("[General]\r\nprograms = 6\r\nradius = 110\r\nskin = skin1\r\n");
+    EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{std::nullopt, added, std::nullopt}));
+    EXPECT_TRUE(scriptedCalls("releasePlatform").empty());
+    EXPECT_LT(indexOf("onSessionEnd"), indexOf("waitEvent 100"));
+}
+
+TEST_F(Startup, TemporariesLeftByACrashAreRemovedAtTheNextStart)
+{
+    fs::create_directories(data / "Skins");
+    const std::vector<fs::path> strays = {data / "~vq4711-3.tmp", data / "~vqgone_p.zv", data / "~vqgone.png",
+                                          data / "Skins" / "~vq4711-9.tmp"};
+    for (const fs::path& stray : strays)
+        std::ofstream(stray, std::ios::binary) << "half";
+    std::ofstream(data / "icon_0_p.zv", std::ios::binary) << "C:\\a.exe\r\na.exe\r\n" << '\0';
+    std::ofstream(data / "Skins" / "skin1_l1", std::ios::binary) << builtinSkinPng(1, 1);
+    scriptedUi.events = {closeRequest()};
+    std::map<int, ScriptedControl> buttons;
+    scriptedUi.onCall = [&](const std::string& line) {
+        if (line == "waitEvent 100")
+            buttons = scriptedUi.controls;
+    };
+
+    EXPECT_EQ(run(), 0);
+
+    for (const fs::path& stray : strays)
+        EXPECT_FALSE(fs::exists(stray)) << stray;
+    EXPECT_TRUE(fs::exists(data / "icon_0_p.zv"));
+    EXPECT_TRUE(fs::exists(data / "Skins" / "skin1_l1"));
+    ASSERT_EQ(buttons.size(), 6u);
+    EXPECT_EQ(buttons.at(0).tooltip, "a.exe");
+}

@@ -40,3 +40,22 @@ void unblockCreateAlways()
 } // namespace
 
 #include "../files_semantics_cases.h"
+
+// Another program holding a file open without sharing, as a picture viewer or
+// a virus scanner may: the file can be neither replaced, nor renamed, nor
+// deleted, and a write leaves no temporary behind.
+TEST_F(FileSemantics, AFileHeldWithoutSharingStaysAsItWas)
+{
+    put("icon_1.png", "face");
+    HANDLE held = CreateFileA((root + "icon_1.png").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(writeWholeFile(root + "icon_1.png", "new"));
+    EXPECT_FALSE(writeWholeFile(root + "icon_1.png", "new", true));
+    EXPECT_FALSE(renameFile(root + "icon_1.png", root + "icon_0.png"));
+    EXPECT_FALSE(deleteFile(root + "icon_1.png"));
+    EXPECT_TRUE(temporariesIn(root).empty());
+    CloseHandle(held);
+    EXPECT_EQ(contentOf("icon_1.png"), "face");
+    EXPECT_FALSE(findEntry(root + "icon_0.png").found);
+}
