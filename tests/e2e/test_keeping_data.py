@@ -1,0 +1,139 @@
+"""What the user has set up survives under Wine: the end of the session,
+a settings file held open by another program, and a deletion while a slot
+file is held open by another program."""
+
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import velquor_e2e  # noqa: E402
+import test_editing  # noqa: E402
+
+
+
+class KeepingDataTest(velquor_e2e.VelquorTestCase):
+    # The ring and menu helpers of the editing tests, for the default ring;
+    # the class itself stays out of this module so that its tests run once.
+    Editing = test_editing.EditingTest
+    start_ring = Editing.start_ring
+    ring = Editing.ring
+    reveal = Editing.reveal
+    conceal = Editing.conceal
+    click_slot = Editing.click_slot
+    popup_menu = Editing.popup_menu
+    open_menu = Editing.open_menu
+    choose = Editing.choose
+    read = Editing.read
+    settings = Editing.settings
+    quit = Editing.quit
+    seed_slot = Editing.seed_slot
+    seed_data_folder = Editing.seed_data_folder
+    del Editing
+
+    def slot_count(self, count, what):
+        return self.wine.wait_for(lambda: (lambda w: w if w and len(w["children"]) == count else None)(self.ring()),
+                                  timeout=20, what=what)
+
+    def hold(self, name):
+        """Holds a data file open without sharing until release() is called."""
+        flag = os.path.join(self.wine.prefix, "drive_c", "release-%s" % name)
+        holder = subprocess.Popen(
+            ["wine", velquor_e2e.find_program("velquor-hold.exe"),
+             self.wine.windows_path(os.path.join(self.data_folder(), name)), self.wine.windows_path(flag)],
+            env=self.wine.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.assertEqual(holder.stdout.readline().strip(), b"held")
+
+        def release():
+            open(flag, "w").close()
+            holder.wait(timeout=30)
+            holder.stdout.close()
+
+        def cleanup():
+            if holder.poll() is None:
+                release()
+        self.addCleanup(cleanup)
+        return release
+
+    def data_files(self):
+        folder = self.data_folder()
+        found = {}
+        for name in os.listdir(folder):
+            path = os.path.join(folder, name)
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    found[name] = f.read()
+        return found
+
+    # ------------------------------------------------------------ tests ---
+
+    def test_the_end_of_the_session_saves_an_added_slot(self):
+        self.seed_data_folder()
+        self.wine.start()
+        self.slot_count(6, "the ring window")
+        self.choose(0, test_editing.ADD)
+        self.slot_count(7, "the ring with one more slot")
+        self.assertEqual(self.settings(), b"[General]\r\nprograms = 5\r\nradius = 100\r\nskin = skin1\r\n")
+
+        subprocess.run(["wineboot", "--end-session", "--force", "--shutdown"], env=self.wine.env, timeout=120,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wine.wait_for(lambda: not self.wine.running(), timeout=60, what="the program to be ended")
+        self.assertEqual(self.settings(), b"[General]\r\nprograms = 6\r\nradius = 110\r\nskin = skin1\r\n")
+        self.assertEqual([n for n in os.listdir(self.data_folder()) if n.startswith("~vq")], [])
+
+    def test_a_settings_file_held_by_another_program_is_not_overwritten(self):
+        self.seed_data_folder()
+        kept = b"[General]\r\nprograms = 7\r\nradius = 120\r\nskin = skin2\r\n"
+        with open(os.path.join(self.data_folder(), "data.ini"), "wb") as f:
+            f.write(kept)
+        self.seed_slot(7, b"C:\\p7.exe", b"p7.exe")
+        release = self.hold("data.ini")
+        self.wine.start()
+        # The defaults while the file cannot be read.
+        self.slot_count(6, "the ring on the defaults")
+        release()
+        self.quit()
+        self.assertEqual(self.settings(), kept)
+
+        # The next start reads it again, slot 7 included.
+        self.wine.start()
+        self.slot_count(8, "the ring of eight slots")
+        self.wine.close_window(self.ring()["hwnd"])
+        self.assertEqual(self.wine.wait_exit(timeout=30), 0)
+        self.assertEqual(self.settings(), kept)
+
+    def test_a_deletion_with_a_slot_file_held_changes_nothing_until_it_is_free(self):
+        self.seed_data_folder()
+        layer = self.read(os.path.join("Skins", "skin2_l1"))
+        for n in range(4):
+            self.seed_slot(n, b"C:\\p%d.exe" % n, b"p%d.exe" % n)
+            with open(os.path.join(self.data_folder(), "icon_%d_org.png" % n), "wb") as f:
+                f.write(layer + b"%d" % n)
+        before = self.data_files()
+        release = self.hold("icon_2_org.png")
+        self.wine.start()
+        self.slot_count(6, "the ring window")
+
+        self.choose(1, test_editing.DELETE)
+        time.sleep(3)
+        self.slot_count(6, "the ring as it was")
+        release()
+        self.assertEqual(self.data_files(), before)
+
+        # Once the file is free the same deletion goes through.
+        self.choose(1, test_editing.DELETE)
+        self.wine.wait_for(lambda: b"programs = 4" in self.settings(), timeout=20, what="the settings saved")
+        self.slot_count(5, "the smaller ring")
+        after = self.data_files()
+        self.assertEqual(after["icon_1_p.zv"], before["icon_2_p.zv"])
+        self.assertEqual(after["icon_1_org.png"], before["icon_2_org.png"])
+        self.assertEqual(after["icon_2_p.zv"], before["icon_3_p.zv"])
+        self.assertEqual(after["icon_2_org.png"], before["icon_3_org.png"])
+        self.assertNotIn("icon_3_p.zv", after)
+        self.assertNotIn("icon_3_org.png", after)
+        self.assertEqual([n for n in after if n.startswith("~vq")], [])
+
+
+if __name__ == "__main__":
+    velquor_e2e.main()
