@@ -199,7 +199,8 @@ TEST_F(FileFaultsTest, ADeletionWithASlotFileHeldElsewhereChangesNothing)
     // A slot file that cannot be moved stands for one held open by another program.
     struct Case {
         const char* held;
-    } cases[] = {{"icon_1_p.zv"}, {"icon_1.png"}, {"icon_1_org.png"}, {"icon_2.png"}, {"icon_3_org.png"}, {"icon_3_p.zv"}};
+    } cases[] = {{"icon_1_p.zv"}, {"icon_1.png"},     {"icon_1_org.png"},
+                 {"icon_2.png"},  {"icon_3_org.png"}, {"icon_3_p.zv"}};
     for (const Case& c : cases) {
         bindSlots(4);
         const Snapshot before = snapshot();
