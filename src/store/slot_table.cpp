@@ -154,8 +154,9 @@ void undoFileMoves(FileMoves& moves)
 void discardSetAside(FileMoves& moves)
 {
     for (const FileMove& move : moves)
-        if (move.to.find(TEMPORARY_PREFIX) != std::string::npos)
-            deleteFile(move.to);
+        for (int kind = 0; kind < 3; ++kind)
+            if (move.to == setAsidePath(kind))
+                deleteFile(move.to);
     moves.clear();
 }
 
