@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "platform/files.h"
 
@@ -47,19 +48,25 @@ std::optional<std::string> readWholeFile(const std::string& path)
         close(fd);
         return std::nullopt;
     }
-    std::string bytes;
-    char block[65536];
-    for (;;) {
-        const ssize_t n = read(fd, block, sizeof(block));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            close(fd);
-            return std::nullopt;
+    std::optional<std::string> bytes;
+    try {
+        bytes.emplace();
+        char block[65536];
+        for (;;) {
+            const ssize_t n = read(fd, block, sizeof(block));
+            if (n < 0 && errno == EINTR)
+                continue;
+            // A file that grows while it is read is held to the same bound.
+            if (n < 0 || bytes->size() + static_cast<std::size_t>(n) > MAX_READ_SIZE) {
+                bytes.reset();
+                break;
+            }
+            if (n == 0)
+                break;
+            bytes->append(block, static_cast<std::size_t>(n));
         }
-        if (n == 0)
-            break;
-        bytes.append(block, static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        bytes.reset();
     }
     close(fd);
     return bytes;
@@ -104,13 +111,21 @@ ListResult listFolder(const std::string& pattern, std::vector<std::string>* name
     if (!dir)
         return ListResult::Failed;
     bool any = false;
-    while (const dirent* entry = readdir(dir)) {
-        // "*.*" matches every name on Windows, those without a dot included.
-        if (mask != "*.*" && fnmatch(mask.c_str(), entry->d_name, 0) != 0)
-            continue;
-        any = true;
-        if (names)
-            names->push_back(entry->d_name);
+    std::size_t count = 0;
+    try {
+        while (const dirent* entry = readdir(dir)) {
+            // "*.*" matches every name on Windows, those without a dot included.
+            if (mask != "*.*" && fnmatch(mask.c_str(), entry->d_name, 0) != 0)
+                continue;
+            any = true;
+            if (++count > MAX_LISTED_NAMES)
+                break;
+            if (names)
+                names->push_back(entry->d_name);
+        }
+    } catch (const std::bad_alloc&) {
+        closedir(dir);
+        return ListResult::Failed;
     }
     closedir(dir);
     return any ? ListResult::Listed : ListResult::NothingFound;
