@@ -40,7 +40,12 @@ bool writeAll(int fd, const std::string& bytes)
 
 std::optional<std::string> readWholeFile(const std::string& path)
 {
-    const int fd = open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = -1;
+    try {
+        fd = open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
     if (fd < 0)
         return std::nullopt;
     struct stat info;
@@ -103,16 +108,17 @@ bool createDirectory(const std::string& path) { return mkdir(nativePath(path).c_
 
 ListResult listFolder(const std::string& pattern, std::vector<std::string>* names)
 {
-    const std::string native = nativePath(pattern);
-    const std::size_t slash = native.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
-    const std::string mask = slash == std::string::npos ? native : native.substr(slash + 1);
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return ListResult::Failed;
+    DIR* dir = nullptr;
     bool any = false;
-    std::size_t count = 0;
     try {
+        const std::string native = nativePath(pattern);
+        const std::size_t slash = native.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+        const std::string mask = slash == std::string::npos ? native : native.substr(slash + 1);
+        dir = opendir(folder.c_str());
+        if (!dir)
+            return ListResult::Failed;
+        std::size_t count = 0;
         while (const dirent* entry = readdir(dir)) {
             // "*.*" matches every name on Windows, those without a dot included.
             if (mask != "*.*" && fnmatch(mask.c_str(), entry->d_name, 0) != 0)
@@ -124,7 +130,8 @@ ListResult listFolder(const std::string& pattern, std::vector<std::string>* name
                 names->push_back(entry->d_name);
         }
     } catch (const std::bad_alloc&) {
-        closedir(dir);
+        if (dir)
+            closedir(dir);
         return ListResult::Failed;
     }
     closedir(dir);

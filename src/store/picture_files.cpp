@@ -138,7 +138,12 @@ bool deflateRows(const Picture& picture, std::vector<unsigned char>& out)
     z.zfree = zRelease;
     if (deflateInit2(&z, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
-    out.resize(deflateBound(&z, raw.size()));
+    try {
+        out.resize(deflateBound(&z, raw.size()));
+    } catch (const std::bad_alloc&) {
+        deflateEnd(&z);
+        throw;
+    }
     z.next_in = raw.data();
     z.avail_in = static_cast<uInt>(raw.size());
     z.next_out = out.data();
@@ -312,6 +317,11 @@ std::optional<Picture> loadPicture(const std::string& path)
 
 bool savePicture(const Picture& picture, const std::string& path)
 {
-    const std::string png = encodePng(picture);
-    return !png.empty() && writeWholeFile(path, png);
+    // Without memory nothing is written and the old file stays.
+    try {
+        const std::string png = encodePng(picture);
+        return !png.empty() && writeWholeFile(path, png);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
