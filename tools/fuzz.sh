@@ -13,10 +13,43 @@ RUN_SECONDS=${1:-60}
 TARGETS=(fuzz_settings fuzz_descriptor fuzz_picture)
 BUILD=build/fuzz
 
-ensure_packages clang libclang-rt-14-dev cmake make libpng-dev zlib1g-dev || exit 1
+ensure_packages clang libclang-rt-14-dev cmake make dpkg-dev zlib1g-dev || exit 1
+
+# libpng from Debian's source package, built with the same instrumentation, so
+# that the fuzzer sees its branches too.
+LIBPNG="$VELQUOR_ROOT/$BUILD/libpng"
+FLAGS="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+if [ ! -f "$LIBPNG/lib/libpng16.a" ]; then
+    work="$VELQUOR_ROOT/$BUILD/libpng-src"
+    rm -rf "$work" && mkdir -p "$work"
+    (
+        cd "$work" || exit 1
+        if ! apt-cache showsrc libpng1.6 2>/dev/null | grep '^Package:' >/dev/null; then
+            echo "no source index for libpng1.6: run tools/setup-deps.sh first" >&2
+            exit 1
+        fi
+        # The newest version first; a mirror may lack one suite's files.
+        fetched=no
+        for v in "" $(apt-cache showsrc libpng1.6 | sed -n 's/^Version: //p' | sort -u -r -V); do
+            rm -rf ./*
+            if apt-get source -q "libpng1.6${v:+=$v}" >/dev/null 2>&1; then
+                fetched=yes
+                break
+            fi
+        done
+        [ $fetched = yes ] || { echo "libpng1.6 source not fetched" >&2; exit 1; }
+        cd "$(find . -mindepth 1 -maxdepth 1 -type d -name 'libpng1.6-*' | head -n1)" &&
+            ./configure -q --prefix="$LIBPNG" --disable-shared --enable-static CC=clang CFLAGS="$FLAGS" &&
+            make -j2 libpng16.la >/dev/null &&
+            make install-libLTLIBRARIES install-pkgincludeHEADERS install-nodist_pkgincludeHEADERS \
+                install-header-links install-library-links >/dev/null 2>&1
+    ) || { echo "building the instrumented libpng failed" >&2; exit 1; }
+    rm -rf "$work"
+fi
 
 cmake -S . -B "$BUILD" -DVELQUOR_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPNG_LIBRARY="$LIBPNG/lib/libpng16.a" \
+      -DPNG_PNG_INCLUDE_DIR="$LIBPNG/include" >/dev/null &&
     cmake --build "$BUILD" -j2 || { echo "building the fuzz targets failed" >&2; exit 1; }
 
 failed=()
