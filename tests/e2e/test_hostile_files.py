@@ -95,6 +95,27 @@ CASES = [
 ]
 
 
+# Far below the gigabyte that one picture of 16384 x 16384 pixels would take.
+MEMORY_LIMIT_KB = 400 * 1024
+
+
+def peak_memory_kb():
+    """The largest peak resident size among the running velquor.exe processes."""
+    peak = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if b"velquor.exe" not in f.read():
+                    continue
+            with open("/proc/%s/status" % pid) as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]))
+        except OSError:
+            continue
+    return peak
+
+
 def ring_window(wine):
     for w in wine.windows():
         if w["class"] not in velquor_e2e.SYSTEM_CLASSES and w["children"]:
@@ -125,6 +146,9 @@ class HostileFilesTest(velquor_e2e.VelquorTestCase):
                 self.wine.start()
                 ring = self.wine.wait_for(lambda: ring_window(self.wine), timeout=120, what="the ring: " + what)
                 self.assertEqual(len(ring["children"]), slots)
+                memory = peak_memory_kb()
+                self.assertGreater(memory, 0, "the program's process is found")
+                self.assertLess(memory, MEMORY_LIMIT_KB)
                 self.assertEqual(self.finish_program(settle=0, timeout=120), 0)
                 data = self.data_folder()
                 for name in untouched:
