@@ -9,9 +9,13 @@ namespace {
 
 std::atomic<long> remaining{-1}; // below 0: no failures
 std::atomic<bool> anyFailed{false};
+std::atomic<std::size_t> largest{0};
 
 void* take(std::size_t size) noexcept
 {
+    std::size_t seen = largest.load();
+    while (size > seen && !largest.compare_exchange_weak(seen, size)) {
+    }
     long left = remaining.load();
     while (left >= 0) {
         if (left == 0) {
@@ -47,6 +51,8 @@ bool stop()
     remaining = -1;
     return anyFailed.exchange(false);
 }
+
+std::size_t takeLargest() { return largest.exchange(0); }
 
 } // namespace allocation
 

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 namespace allocation {
 
 // From now on the first `allowed` allocations succeed and every later one fails.
 void failAfter(long allowed);
 // Ends the failures; true when at least one allocation failed.
 bool stop();
+// The largest single allocation asked for since the last call.
+std::size_t takeLargest();
 
 // Runs attempt() with allocation failing after 0, 1, 2, ... allocations until
 // it runs through without a failure, and hands every result to check(result,

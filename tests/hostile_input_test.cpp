@@ -131,6 +131,34 @@ TEST(PictureBounds, LargeAncillaryChunksAreSkipped)
     }
 }
 
+// A chunk header that declares a length far beyond the file's end.
+std::string claimedChunk(const std::string& type, std::uint32_t length)
+{
+    return bigEndian(length) + type + std::string(100, '\xC4');
+}
+
+TEST(PictureBounds, SmallFilesNeverAskForMuchMemory)
+{
+    const std::string header = claimedPng(4, 4).substr(0, 8 + 25);
+    // The first case is a fuzzing find: libpng allocated the declared 2 GB of sCAL.
+    const std::string cases[] = {
+        std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x04\0\0\0\x04\x02\x03\0\0\0\xd4\x9f\x76\xed\x7a"
+                    "\0\0\x0c\x73sCALIE\xff",
+                    45) + std::string(75, '\xC4') + "\x7e\xfc\xe3\x54\x78\xda\x63\x90\x66\x6e\xae\x42\x60\x82",
+        header + claimedChunk("sCAL", 0x7FFFFFFF), header + claimedChunk("pCAL", 0x7FFFFFFF),
+        header + claimedChunk("iCCP", 0x7FFFFFFF), header + claimedChunk("tEXt", 0x7FFFFFFF),
+        header + claimedChunk("zTXt", 0x7FFFFFFF), header + claimedChunk("iTXt", 0x7FFFFFFF),
+        header + claimedChunk("sPLT", 0x7FFFFFFF), header + claimedChunk("eXIf", 0x7FFFFFFF),
+        header + claimedChunk("prVt", 0x7FFFFFFF), header + claimedChunk("IDAT", 0x7FFFFFFF),
+        header + claimedChunk("PLTE", 0x7FFFFFFF), claimedPng(16384, 16384), claimedPng(0x7FFFFFFF, 0x7FFFFFFF),
+    };
+    for (const std::string& bytes : cases) {
+        allocation::takeLargest();
+        EXPECT_FALSE(decodePng(bytes).has_value()) << bytes.substr(37, 4);
+        EXPECT_LT(allocation::takeLargest(), std::size_t{256 * 1024}) << bytes.substr(37, 4);
+    }
+}
+
 // BMP and icon headers as the system would read them.
 std::string bitmapHeader(std::int32_t width, std::int32_t height)
 {

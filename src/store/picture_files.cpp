@@ -47,10 +47,14 @@ voidpf zAllocate(voidpf, uInt items, uInt size)
 }
 void zRelease(voidpf, voidpf block) { ::operator delete(block); }
 
-// Ancillary chunks that would be decompressed or kept in memory carry nothing
-// a picture needs; they are skipped unread.
-constexpr png_byte SKIPPED_CHUNKS[] = {'i', 'C', 'C', 'P', 0, 's', 'P', 'L', 'T', 0, 't', 'E', 'X', 't', 0,
-                                       'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0, 'e', 'X', 'I', 'f', 0};
+// Every ancillary chunk but tRNS carries nothing the reading uses, and some
+// make libpng allocate their whole declared length before reading them; they
+// are skipped unread.
+constexpr png_byte SKIPPED_CHUNKS[] = {
+    'b', 'K', 'G', 'D', 0, 'c', 'H', 'R', 'M', 0, 'e', 'X', 'I', 'f', 0, 'g', 'A', 'M', 'A', 0, 'h', 'I', 'S', 'T', 0,
+    'i', 'C', 'C', 'P', 0, 'i', 'T', 'X', 't', 0, 'o', 'F', 'F', 's', 0, 'p', 'C', 'A', 'L', 0, 'p', 'H', 'Y', 's', 0,
+    's', 'B', 'I', 'T', 0, 's', 'C', 'A', 'L', 0, 's', 'P', 'L', 'T', 0, 's', 'R', 'G', 'B', 0, 't', 'E', 'X', 't', 0,
+    't', 'I', 'M', 'E', 0, 'z', 'T', 'X', 't', 0};
 // Largest ancillary chunk that libpng may allocate.
 constexpr png_alloc_size_t MAX_CHUNK_SIZE = 64 * 1024;
 
