@@ -27,7 +27,7 @@ class DescriptorReading : public ::testing::TestWithParam<DescriptorCase> {};
 TEST_P(DescriptorReading, Fields)
 {
     const DescriptorCase& c = GetParam();
-    const Descriptor d = parseDescriptor(c.bytes);
+    const Descriptor d = parseDescriptor(c.bytes).value();
     EXPECT_EQ(d.path, c.path) << c.what;
     EXPECT_EQ(d.name, c.name) << c.what;
     EXPECT_EQ(d.isFolder, c.isFolder) << c.what;
@@ -57,7 +57,7 @@ TEST(DescriptorBytes, LayoutAndLength)
     const std::string bytes = descriptorBytes("C:\\Tools\\edit.exe", "edit.exe", 0);
     EXPECT_EQ(bytes, std::string("C:\\Tools\\edit.exe\r\nedit.exe\r\n\0", 30));
     EXPECT_EQ(descriptorBytes("", "", 1), std::string("\r\n\r\n\x01", 5));
-    const Descriptor d = parseDescriptor(descriptorBytes("C:\\x\\", "x", 1));
+    const Descriptor d = parseDescriptor(descriptorBytes("C:\\x\\", "x", 1)).value();
     EXPECT_EQ(d.path, "C:\\x\\");
     EXPECT_EQ(d.name, "x");
     EXPECT_EQ(d.isFolder, 1);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds velquor natively and for Windows and runs all tests: the native tests
-# (with sanitizers), then the Win32 layer tests and the end-to-end tests of the
-# real program under Wine. Exits non-zero when any step fails.
+# (with sanitizers), a short run of every fuzz target, then the Win32 layer
+# tests and the end-to-end tests of the real program under Wine. Exits
+# non-zero when any step fails.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 cd "$VELQUOR_ROOT"
@@ -38,6 +39,9 @@ if run native-configure cmake -S . -B build/native &&
     step "Native tests"
     run native-tests ctest --test-dir build/native --output-on-failure --timeout 1200
 fi
+
+step "Fuzzing"
+run fuzz bash tools/fuzz.sh "${VELQUOR_FUZZ_SECONDS:-20}"
 
 step "Windows build"
 if run windows-configure cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE="$VELQUOR_ROOT/cmake/mingw-w64.cmake" \

@@ -2,12 +2,20 @@
 // Paths use backslashes; the POSIX side maps them to slashes.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Whole file for reading (shared for reading); nullopt when it cannot be opened.
+// Files longer than this read as unreadable: no file the program keeps comes
+// near it, and a larger one is damage or malice.
+constexpr std::size_t MAX_READ_SIZE = 16 * 1024 * 1024;
+// A listing stops after this many names.
+constexpr std::size_t MAX_LISTED_NAMES = 65536;
+
+// Whole file for reading (shared for reading); nullopt when it cannot be
+// opened or read, is longer than MAX_READ_SIZE or memory runs out.
 std::optional<std::string> readWholeFile(const std::string& path);
 // Replaces the file in one step: the bytes go to a temporary file in the same
 // folder, are flushed, and the temporary then takes the file's name. A write
@@ -23,8 +31,9 @@ bool createDirectory(const std::string& path);
 
 enum class ListResult { Listed, NothingFound, Failed };
 // FindFirstFileA/FindNextFileA over a pattern "folder\*.*": Listed with every
-// name (".", ".." included where the system reports them), NothingFound when
-// the search fails with ERROR_FILE_NOT_FOUND, Failed otherwise.
+// name (".", ".." included where the system reports them) up to
+// MAX_LISTED_NAMES, NothingFound when the search fails with
+// ERROR_FILE_NOT_FOUND, Failed otherwise and when memory runs out.
 ListResult listFolder(const std::string& pattern, std::vector<std::string>* names);
 
 struct FoundEntry {

@@ -30,3 +30,6 @@ constexpr std::uint32_t KEY_COLOUR = 0x111111;
 constexpr std::uint8_t KEY_LEVEL = 17;
 // Slot buttons and faces are FACE_SIZE x FACE_SIZE pixels.
 constexpr int FACE_SIZE = 64;
+// Larger pictures read as unreadable: faces and layers are a few dozen pixels,
+// and a hostile file must not make the program allocate gigabytes.
+constexpr int MAX_PICTURE_SIDE = 1024;

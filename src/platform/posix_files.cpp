@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "platform/files.h"
 
@@ -41,7 +42,12 @@ bool failing(FileStep step, const std::string& path) { return failFileStep && fa
 
 std::optional<std::string> readWholeFile(const std::string& path)
 {
-    const int fd = open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = -1;
+    try {
+        fd = open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
     if (fd < 0)
         return std::nullopt;
     struct stat info;
@@ -49,19 +55,25 @@ std::optional<std::string> readWholeFile(const std::string& path)
         close(fd);
         return std::nullopt;
     }
-    std::string bytes;
-    char block[65536];
-    for (;;) {
-        const ssize_t n = read(fd, block, sizeof(block));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            close(fd);
-            return std::nullopt;
+    std::optional<std::string> bytes;
+    try {
+        bytes.emplace();
+        char block[65536];
+        for (;;) {
+            const ssize_t n = read(fd, block, sizeof(block));
+            if (n < 0 && errno == EINTR)
+                continue;
+            // A file that grows while it is read is held to the same bound.
+            if (n < 0 || bytes->size() + static_cast<std::size_t>(n) > MAX_READ_SIZE) {
+                bytes.reset();
+                break;
+            }
+            if (n == 0)
+                break;
+            bytes->append(block, static_cast<std::size_t>(n));
         }
-        if (n == 0)
-            break;
-        bytes.append(block, static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        bytes.reset();
     }
     close(fd);
     return bytes;
@@ -136,21 +148,31 @@ bool createDirectory(const std::string& path) { return mkdir(nativePath(path).c_
 
 ListResult listFolder(const std::string& pattern, std::vector<std::string>* names)
 {
-    const std::string native = nativePath(pattern);
-    const std::size_t slash = native.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
-    const std::string mask = slash == std::string::npos ? native : native.substr(slash + 1);
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return ListResult::Failed;
+    DIR* dir = nullptr;
     bool any = false;
-    while (const dirent* entry = readdir(dir)) {
-        // "*.*" matches every name on Windows, those without a dot included.
-        if (mask != "*.*" && fnmatch(mask.c_str(), entry->d_name, 0) != 0)
-            continue;
-        any = true;
-        if (names)
-            names->push_back(entry->d_name);
+    try {
+        const std::string native = nativePath(pattern);
+        const std::size_t slash = native.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+        const std::string mask = slash == std::string::npos ? native : native.substr(slash + 1);
+        dir = opendir(folder.c_str());
+        if (!dir)
+            return ListResult::Failed;
+        std::size_t count = 0;
+        while (const dirent* entry = readdir(dir)) {
+            // "*.*" matches every name on Windows, those without a dot included.
+            if (mask != "*.*" && fnmatch(mask.c_str(), entry->d_name, 0) != 0)
+                continue;
+            any = true;
+            if (++count > MAX_LISTED_NAMES)
+                break;
+            if (names)
+                names->push_back(entry->d_name);
+        }
+    } catch (const std::bad_alloc&) {
+        if (dir)
+            closedir(dir);
+        return ListResult::Failed;
     }
     closedir(dir);
     return any ? ListResult::Listed : ListResult::NothingFound;

@@ -1,6 +1,8 @@
 // File operations on Win32, single-byte (A) calls throughout.
 #include <windows.h>
 
+#include <new>
+
 #include "platform/files.h"
 
 std::optional<std::string> readWholeFile(const std::string& path)
@@ -9,15 +11,25 @@ std::optional<std::string> readWholeFile(const std::string& path)
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    std::string bytes;
-    char block[65536];
-    DWORD got = 0;
-    bool ok = true;
-    while ((ok = ReadFile(file, block, sizeof(block), &got, nullptr) != FALSE) && got > 0)
-        bytes.append(block, got);
+    std::optional<std::string> bytes;
+    try {
+        bytes.emplace();
+        char block[65536];
+        DWORD got = 0;
+        for (;;) {
+            // A file that grows while it is read is held to the same bound.
+            if (!ReadFile(file, block, sizeof(block), &got, nullptr) || bytes->size() + got > MAX_READ_SIZE) {
+                bytes.reset();
+                break;
+            }
+            if (got == 0)
+                break;
+            bytes->append(block, got);
+        }
+    } catch (const std::bad_alloc&) {
+        bytes.reset();
+    }
     CloseHandle(file);
-    if (!ok)
-        return std::nullopt;
     return bytes;
 }
 
@@ -82,10 +94,16 @@ ListResult listFolder(const std::string& pattern, std::vector<std::string>* name
     HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? ListResult::NothingFound : ListResult::Failed;
-    do {
-        if (names)
-            names->push_back(entry.cFileName);
-    } while (FindNextFileA(search, &entry));
+    std::size_t count = 0;
+    try {
+        do {
+            if (names)
+                names->push_back(entry.cFileName);
+        } while (++count < MAX_LISTED_NAMES && FindNextFileA(search, &entry));
+    } catch (const std::bad_alloc&) {
+        FindClose(search);
+        return ListResult::Failed;
+    }
     FindClose(search);
     return ListResult::Listed;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -105,19 +106,25 @@ std::optional<Picture> loadSystemPicture(const std::string& path)
         const int width = shape.bmWidth;
         const int height = std::abs(shape.bmHeight);
         std::optional<Picture> picture;
-        BITMAPINFO request{};
-        request.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        request.bmiHeader.biWidth = width;
-        request.bmiHeader.biHeight = -height;
-        request.bmiHeader.biPlanes = 1;
-        request.bmiHeader.biBitCount = 32;
-        request.bmiHeader.biCompression = BI_RGB;
-        std::vector<std::uint8_t> bgrx(static_cast<std::size_t>(width) * height * 4);
-        HDC dc = CreateCompatibleDC(nullptr);
-        if (width > 0 && height > 0 &&
-            GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), bgrx.data(), &request, DIB_RGB_COLORS) == height)
-            picture = rgbPictureFromBgrx(bgrx.data(), width, height);
-        DeleteDC(dc);
+        if (width > 0 && height > 0 && width <= MAX_PICTURE_SIDE && height <= MAX_PICTURE_SIDE) {
+            BITMAPINFO request{};
+            request.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            request.bmiHeader.biWidth = width;
+            request.bmiHeader.biHeight = -height;
+            request.bmiHeader.biPlanes = 1;
+            request.bmiHeader.biBitCount = 32;
+            request.bmiHeader.biCompression = BI_RGB;
+            HDC dc = CreateCompatibleDC(nullptr);
+            try {
+                std::vector<std::uint8_t> bgrx(static_cast<std::size_t>(width) * height * 4);
+                if (GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), bgrx.data(), &request, DIB_RGB_COLORS) ==
+                    height)
+                    picture = rgbPictureFromBgrx(bgrx.data(), width, height);
+            } catch (const std::bad_alloc&) {
+                picture.reset();
+            }
+            DeleteDC(dc);
+        }
         DeleteObject(bitmap);
         return picture;
     }
@@ -125,7 +132,12 @@ std::optional<Picture> loadSystemPicture(const std::string& path)
         HICON icon = static_cast<HICON>(LoadImageA(nullptr, path.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
         if (!icon)
             return std::nullopt;
-        return captureIcon(icon);
+        // Out of memory the icon reads as unreadable.
+        try {
+            return captureIcon(icon);
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
     }
     return std::nullopt;
 }

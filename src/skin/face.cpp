@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -52,48 +53,53 @@ std::optional<Picture> composeFace(Picture captured, int n)
     if (!base)
         return std::nullopt;
 
-    const int w = captured.width;
-    const int h = captured.height;
-    const int cc = channelsOf(captured);
-    // Column-major, colour only: an alpha channel of the captured picture is not used.
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(w) * h * 3);
-    for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* p = &captured.pixels[(static_cast<std::size_t>(y) * w + x) * cc];
-            std::uint8_t* b = &buffer[(static_cast<std::size_t>(x) * h + y) * 3];
-            b[0] = p[0];
-            b[1] = p[1];
-            b[2] = p[2];
+    // Without memory for the picture no face is made and the old face file stays.
+    try {
+        const int w = captured.width;
+        const int h = captured.height;
+        const int cc = channelsOf(captured);
+        // Column-major, colour only: an alpha channel of the captured picture is not used.
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(w) * h * 3);
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y) {
+                const std::uint8_t* p = &captured.pixels[(static_cast<std::size_t>(y) * w + x) * cc];
+                std::uint8_t* b = &buffer[(static_cast<std::size_t>(x) * h + y) * 3];
+                b[0] = p[0];
+                b[1] = p[1];
+                b[2] = p[2];
+            }
         }
-    }
-    captured = Picture{};
+        captured = Picture{};
 
-    Picture face = *base;
-    const int fc = channelsOf(face);
-    const int ox = (FACE_SIZE - (w - 1)) / 2;
-    const int oy = (FACE_SIZE - (h - 1)) / 2;
-    for (int x = 0; x < w; ++x) {
-        const int fx = x + ox;
-        if (fx < 0 || fx >= face.width)
-            continue; // icons wider than the face lose their outer columns
-        for (int y = 0; y < h; ++y) {
-            const int fy = y + oy;
-            if (fy < 0 || fy >= face.height)
-                continue;
-            const std::uint8_t* b = &buffer[(static_cast<std::size_t>(x) * h + y) * 3];
-            if (b[0] == KEY_LEVEL && b[1] == KEY_LEVEL && b[2] == KEY_LEVEL)
-                continue;
-            std::uint8_t* d = &face.pixels[(static_cast<std::size_t>(fy) * face.width + fx) * fc];
-            d[0] = b[0];
-            d[1] = b[1];
-            d[2] = b[2];
+        Picture face = *base;
+        const int fc = channelsOf(face);
+        const int ox = (FACE_SIZE - (w - 1)) / 2;
+        const int oy = (FACE_SIZE - (h - 1)) / 2;
+        for (int x = 0; x < w; ++x) {
+            const int fx = x + ox;
+            if (fx < 0 || fx >= face.width)
+                continue; // icons wider than the face lose their outer columns
+            for (int y = 0; y < h; ++y) {
+                const int fy = y + oy;
+                if (fy < 0 || fy >= face.height)
+                    continue;
+                const std::uint8_t* b = &buffer[(static_cast<std::size_t>(x) * h + y) * 3];
+                if (b[0] == KEY_LEVEL && b[1] == KEY_LEVEL && b[2] == KEY_LEVEL)
+                    continue;
+                std::uint8_t* d = &face.pixels[(static_cast<std::size_t>(fy) * face.width + fx) * fc];
+                d[0] = b[0];
+                d[1] = b[1];
+                d[2] = b[2];
+            }
         }
-    }
 
-    if (const Picture* gloss = pictureOf(GLOSS_LAYER))
-        glossBlend(face, *gloss);
-    savePicture(face, faceFilePath(n));
-    return face;
+        if (const Picture* gloss = pictureOf(GLOSS_LAYER))
+            glossBlend(face, *gloss);
+        savePicture(face, faceFilePath(n));
+        return face;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 // The old descriptor goes before any new file is written, and the new one

@@ -12,7 +12,8 @@
 std::string filePart(const std::string& path);
 bool assignSlot(const std::string& path, int slot);
 // Builds slot n's face from a captured icon and writes its face file;
-// nullopt when there is no base layer to build on.
+// nullopt when there is no base layer to build on or memory runs out; the
+// face file is then left as it was.
 std::optional<Picture> composeFace(Picture captured, int n);
 // The gloss rule of one layer over a face, clipped to the face.
 void glossBlend(Picture& face, const Picture& gloss);

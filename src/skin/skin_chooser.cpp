@@ -1,6 +1,7 @@
 #include "skin/skin_chooser.h"
 
 #include <cstddef>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,14 +22,18 @@ bool addSkinEntry(SkinNameList& list, const std::string& entryName)
     const std::string candidate = entryName.size() <= 3 ? std::string() : entryName.substr(0, entryName.size() - 3);
     if (candidate.find("skin") == std::string::npos)
         return false;
-    for (std::size_t i = 0; i < list.names.size(); ++i) {
-        if (list.names[i] == candidate) {
-            list.current = static_cast<int>(i);
-            return false;
-        }
+    const auto [row, added] = list.rows.try_emplace(candidate, static_cast<int>(list.names.size()));
+    if (!added) {
+        list.current = row->second;
+        return false;
     }
-    list.names.push_back(candidate);
-    list.current = static_cast<int>(list.names.size()) - 1;
+    try {
+        list.names.push_back(candidate);
+    } catch (const std::bad_alloc&) {
+        list.rows.erase(row);
+        throw;
+    }
+    list.current = row->second;
     return true;
 }
 
@@ -51,9 +56,13 @@ void chooseSkin()
     SkinNameList list;
     std::vector<std::string> entries;
     if (listFolder(skinsFolderPath() + "*.*", &entries) == ListResult::Listed) {
-        for (const std::string& entry : entries)
-            if (addSkinEntry(list, entry))
-                listBoxAppend(skinList, list.names.back());
+        // Without memory for more rows the list ends with those it has.
+        try {
+            for (const std::string& entry : entries)
+                if (addSkinEntry(list, entry))
+                    listBoxAppend(skinList, list.names.back());
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     int previewImage = NO_PICTURE;

@@ -1,8 +1,10 @@
 #include "store/picture_files.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include <png.h>
@@ -35,11 +37,37 @@ void readFromMemory(png_structp png, png_bytep out, std::size_t length)
 void ignoreMessage(png_structp, png_const_charp) {}
 void failQuietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
+// libpng and zlib allocate through operator new as well, so that running out
+// of memory anywhere in reading or writing is seen the same way.
+png_voidp allocate(png_structp, png_alloc_size_t size) { return ::operator new(size, std::nothrow); }
+void release(png_structp, png_voidp block) { ::operator delete(block); }
+voidpf zAllocate(voidpf, uInt items, uInt size)
+{
+    return ::operator new(static_cast<std::size_t>(items) * size, std::nothrow);
+}
+void zRelease(voidpf, voidpf block) { ::operator delete(block); }
+
+// Every ancillary chunk but tRNS carries nothing the reading uses, and some
+// make libpng allocate their whole declared length before reading them; they
+// are skipped unread.
+constexpr png_byte SKIPPED_CHUNKS[] = {
+    'b', 'K', 'G', 'D', 0, 'c', 'H', 'R', 'M', 0, 'e', 'X', 'I', 'f', 0, 'g', 'A', 'M', 'A', 0, 'h', 'I', 'S', 'T', 0,
+    'i', 'C', 'C', 'P', 0, 'i', 'T', 'X', 't', 0, 'o', 'F', 'F', 's', 0, 'p', 'C', 'A', 'L', 0, 'p', 'H', 'Y', 's', 0,
+    's', 'B', 'I', 'T', 0, 's', 'C', 'A', 'L', 0, 's', 'P', 'L', 'T', 0, 's', 'R', 'G', 'B', 0, 't', 'E', 'X', 't', 0,
+    't', 'I', 'M', 'E', 0, 'z', 'T', 'X', 't', 0};
+// Largest ancillary chunk that libpng may allocate.
+constexpr png_alloc_size_t MAX_CHUNK_SIZE = 64 * 1024;
+
 bool readRows(png_structp png, png_infop info, ReadState* state)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_read_fn(png, state, readFromMemory);
+    png_set_user_limits(png, MAX_PICTURE_SIDE, MAX_PICTURE_SIDE);
+    png_set_chunk_malloc_max(png, MAX_CHUNK_SIZE);
+    png_set_chunk_cache_max(png, 16);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, SKIPPED_CHUNKS, sizeof(SKIPPED_CHUNKS) / 5);
     png_read_info(png, info);
 
     const int colourType = png_get_color_type(png, info);
@@ -110,9 +138,16 @@ bool deflateRows(const Picture& picture, std::vector<unsigned char>& out)
         raw.insert(raw.end(), row, row + stride);
     }
     z_stream z{};
+    z.zalloc = zAllocate;
+    z.zfree = zRelease;
     if (deflateInit2(&z, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
-    out.resize(deflateBound(&z, raw.size()));
+    try {
+        out.resize(deflateBound(&z, raw.size()));
+    } catch (const std::bad_alloc&) {
+        deflateEnd(&z);
+        throw;
+    }
     z.next_in = raw.data();
     z.avail_in = static_cast<uInt>(raw.size());
     z.next_out = out.data();
@@ -150,7 +185,8 @@ std::optional<Picture> decodePng(const std::string& bytes)
 {
     if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0)
         return std::nullopt;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreMessage);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreMessage, nullptr,
+                                               allocate, release);
     if (!png)
         return std::nullopt;
     png_infop info = png_create_info_struct(png);
@@ -170,9 +206,14 @@ std::optional<Picture> decodePng(const std::string& bytes)
 std::string encodePng(const Picture& picture)
 {
     std::vector<unsigned char> idat;
-    if (!deflateRows(picture, idat))
+    try {
+        if (!deflateRows(picture, idat))
+            return {};
+    } catch (const std::bad_alloc&) {
         return {};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreMessage);
+    }
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreMessage, nullptr,
+                                                allocate, release);
     if (!png)
         return {};
     png_infop info = png_create_info_struct(png);
@@ -186,6 +227,81 @@ std::string encodePng(const Picture& picture)
     return ok ? std::move(state.bytes) : std::string();
 }
 
+namespace {
+
+std::uint32_t littleEndian32(const std::string& b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+std::uint32_t bigEndian32(const std::string& b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3]));
+}
+
+// A side as a bitmap header stores it: signed, negative for top-down rows.
+bool sideWithin(std::uint32_t stored, std::int64_t limit)
+{
+    const std::int64_t side = static_cast<std::int32_t>(stored);
+    return side != 0 && side >= -limit && side <= limit;
+}
+
+// A BITMAPCOREHEADER (12 bytes) or a BITMAPINFOHEADER and its successors at b[at].
+bool dibWithin(const std::string& b, std::size_t at, std::int64_t heightLimit)
+{
+    if (b.size() < at + 4)
+        return false;
+    const std::uint32_t headerSize = littleEndian32(b, at);
+    if (headerSize == 12) {
+        if (b.size() < at + 8)
+            return false;
+        const int width = static_cast<unsigned char>(b[at + 4]) | static_cast<unsigned char>(b[at + 5]) << 8;
+        const int height = static_cast<unsigned char>(b[at + 6]) | static_cast<unsigned char>(b[at + 7]) << 8;
+        return width > 0 && height > 0 && width <= MAX_PICTURE_SIDE && height <= heightLimit;
+    }
+    if (headerSize < 16 || b.size() < at + 12)
+        return false;
+    return sideWithin(littleEndian32(b, at + 4), MAX_PICTURE_SIDE) && sideWithin(littleEndian32(b, at + 8), heightLimit);
+}
+
+} // namespace
+
+bool systemPictureWithinBounds(const std::string& b)
+{
+    if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M')
+        return dibWithin(b, 14, MAX_PICTURE_SIDE);
+    if (b.size() < 6)
+        return false;
+    const std::size_t count = static_cast<unsigned char>(b[4]) | static_cast<unsigned char>(b[5]) << 8;
+    if (count == 0 || b.size() < 6 + 16 * count)
+        return false;
+    // The system picks one of the images, so every one of them must be sound.
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = 6 + 16 * i;
+        const std::uint64_t length = littleEndian32(b, entry + 8);
+        const std::uint64_t at = littleEndian32(b, entry + 12);
+        if (at + length > b.size())
+            return false;
+        const std::string_view image(b.data() + at, static_cast<std::size_t>(length));
+        if (image.size() >= 24 && image.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) {
+            const std::uint32_t width = bigEndian32(b, static_cast<std::size_t>(at) + 16);
+            const std::uint32_t height = bigEndian32(b, static_cast<std::size_t>(at) + 20);
+            if (width == 0 || height == 0 || width > MAX_PICTURE_SIDE || height > MAX_PICTURE_SIDE)
+                return false;
+        } else if (length < 12 || !dibWithin(b, static_cast<std::size_t>(at), 2 * MAX_PICTURE_SIDE)) {
+            // The height of an icon's bitmap counts its colour and its mask rows.
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<Picture> loadPicture(const std::string& path)
 {
     std::optional<std::string> bytes = readWholeFile(path);
@@ -194,13 +310,22 @@ std::optional<Picture> loadPicture(const std::string& path)
     const std::string& b = *bytes;
     const bool bitmap = b.size() >= 2 && b[0] == 'B' && b[1] == 'M';
     const bool icon = b.size() >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0;
-    if (bitmap || icon)
+    if (bitmap || icon) {
+        if (!systemPictureWithinBounds(b))
+            return std::nullopt;
+        bytes.reset();
         return loadSystemPicture(path);
+    }
     return decodePng(b);
 }
 
 bool savePicture(const Picture& picture, const std::string& path)
 {
-    const std::string png = encodePng(picture);
-    return !png.empty() && writeWholeFile(path, png);
+    // Without memory nothing is written and the old file stays.
+    try {
+        const std::string png = encodePng(picture);
+        return !png.empty() && writeWholeFile(path, png);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }

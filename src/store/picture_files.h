@@ -11,5 +11,9 @@ std::optional<Picture> loadPicture(const std::string& path);
 bool savePicture(const Picture& picture, const std::string& path);
 
 std::optional<Picture> decodePng(const std::string& bytes);
+// Whether a BMP or icon file declares only pictures within MAX_PICTURE_SIDE,
+// checked on the bytes before the system reads the file.
+bool systemPictureWithinBounds(const std::string& bytes);
 // Only IHDR, IDAT and IEND; bit depth 8, filter None, one zlib stream at level 9.
+// Empty when the picture is empty or memory runs out.
 std::string encodePng(const Picture& picture);

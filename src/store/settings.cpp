@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cstddef>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include "platform/files.h"
 #include "store/paths.h"
@@ -95,20 +95,20 @@ std::string_view trimRight(std::string_view s)
     return s;
 }
 
-enum class LineKind { Group, Key };
-
-struct Line {
-    LineKind kind;
-    std::string_view name; // group name or key
-    std::string_view value;
+// The values of the first "General" group, gathered in one pass over the
+// text without keeping its lines.
+struct GeneralKeys {
+    std::optional<std::string_view> programs;
+    std::optional<std::string_view> radius;
+    std::optional<std::string_view> skin;
 };
 
-// Comments and lines without "=" carry nothing and are left out.
-std::vector<Line> splitLines(std::string_view text)
+GeneralKeys readGeneralKeys(std::string_view text)
 {
-    std::vector<Line> lines;
+    GeneralKeys keys;
+    enum { Before, Inside, After } where = Before;
     std::size_t pos = 0;
-    while (pos < text.size()) {
+    while (pos < text.size() && where != After) {
         std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos)
             end = text.size();
@@ -116,30 +116,30 @@ std::vector<Line> splitLines(std::string_view text)
         pos = text.find_first_not_of("\r\n", end);
         if (pos == std::string_view::npos)
             pos = text.size();
+        // Comments and lines without "=" carry nothing.
         if (line.empty() || line.front() == ';')
             continue;
         if (line.front() == '[') {
             line.remove_prefix(1);
-            lines.push_back({LineKind::Group, line.substr(0, line.find(']')), {}});
+            if (where == Inside)
+                where = After;
+            else if (equalsIgnoringCase(line.substr(0, line.find(']')), "General"))
+                where = Inside;
             continue;
         }
-        std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos)
+        const std::size_t equals = line.find('=');
+        if (where != Inside || equals == std::string_view::npos)
             continue;
-        lines.push_back({LineKind::Key, trimRight(line.substr(0, equals)), trimLeft(line.substr(equals + 1))});
+        const std::string_view key = trimRight(line.substr(0, equals));
+        const std::string_view value = trimLeft(line.substr(equals + 1));
+        if (!keys.programs && equalsIgnoringCase(key, "programs"))
+            keys.programs = value;
+        else if (!keys.radius && equalsIgnoringCase(key, "radius"))
+            keys.radius = value;
+        else if (!keys.skin && equalsIgnoringCase(key, "skin"))
+            keys.skin = value;
     }
-    return lines;
-}
-
-std::optional<std::string_view> findKey(const std::vector<Line>& lines, std::string_view key)
-{
-    std::size_t i = 0;
-    while (i < lines.size() && !(lines[i].kind == LineKind::Group && equalsIgnoringCase(lines[i].name, "General")))
-        ++i;
-    for (++i; i < lines.size() && lines[i].kind == LineKind::Key; ++i)
-        if (equalsIgnoringCase(lines[i].name, key))
-            return lines[i].value;
-    return std::nullopt;
+    return keys;
 }
 
 // Leading white space, a sign and digits; anything else ends the number.
@@ -169,25 +169,30 @@ std::int32_t readNumber(std::string_view value)
 
 Settings parseSettings(const std::string& bytes)
 {
-    std::string converted;
-    std::string_view text = bytes;
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
-        converted = utf8ToSingleByte(text.substr(3));
-        text = converted;
+    // Without memory for the text the file reads as missing.
+    try {
+        std::string converted;
+        std::string_view text = bytes;
+        if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
+            converted = utf8ToSingleByte(text.substr(3));
+            text = converted;
+        }
+        const GeneralKeys keys = readGeneralKeys(text);
+        Settings s;
+        if (keys.programs)
+            s.programs = readNumber(*keys.programs);
+        if (keys.radius)
+            s.radius = readNumber(*keys.radius);
+        if (keys.skin)
+            s.skin = std::string(trimRight(*keys.skin));
+        if (s.programs < 0)
+            s.programs = 0;
+        if (s.radius < 64)
+            s.radius = 64;
+        return s;
+    } catch (const std::bad_alloc&) {
+        return Settings{};
     }
-    const std::vector<Line> lines = splitLines(text);
-    Settings s;
-    if (auto value = findKey(lines, "programs"))
-        s.programs = readNumber(*value);
-    if (auto value = findKey(lines, "radius"))
-        s.radius = readNumber(*value);
-    if (auto value = findKey(lines, "skin"))
-        s.skin = std::string(trimRight(trimLeft(*value)));
-    if (s.programs < 0)
-        s.programs = 0;
-    if (s.radius < 64)
-        s.radius = 64;
-    return s;
 }
 
 std::string settingsBytes(const Settings& s)

@@ -20,7 +20,8 @@ void loadSettings();
 // an unreadable file it writes nothing and answers true.
 bool saveSettings();
 
-// The reading rules applied to the file's bytes, floors included.
+// The reading rules applied to the file's bytes, floors included; the defaults
+// when memory runs out, as for a missing file.
 Settings parseSettings(const std::string& bytes);
 // The four CR LF lines that a save writes.
 std::string settingsBytes(const Settings& s);

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "platform/files.h"
 #include "store/paths.h"
@@ -18,8 +19,8 @@ namespace {
 std::string readLine(const std::string& bytes, std::size_t& pos)
 {
     const std::size_t start = pos;
-    while (pos < bytes.size() && bytes[pos] != '\r' && bytes[pos] != '\n' && bytes[pos] != '\0')
-        ++pos;
+    const std::size_t end = bytes.find_first_of(std::string_view("\r\n\0", 3), pos);
+    pos = end == std::string::npos ? bytes.size() : end;
     std::string line = bytes.substr(start, pos - start);
     if (pos < bytes.size()) {
         if (bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n')
@@ -31,14 +32,18 @@ std::string readLine(const std::string& bytes, std::size_t& pos)
 
 } // namespace
 
-Descriptor parseDescriptor(const std::string& bytes)
+std::optional<Descriptor> parseDescriptor(const std::string& bytes)
 {
-    Descriptor d;
-    std::size_t pos = 0;
-    d.path = readLine(bytes, pos);
-    d.name = readLine(bytes, pos);
-    d.isFolder = pos < bytes.size() ? static_cast<std::uint8_t>(bytes[pos]) : 0;
-    return d;
+    try {
+        Descriptor d;
+        std::size_t pos = 0;
+        d.path = readLine(bytes, pos);
+        d.name = readLine(bytes, pos);
+        d.isFolder = pos < bytes.size() ? static_cast<std::uint8_t>(bytes[pos]) : 0;
+        return d;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 std::string descriptorBytes(const std::string& path, const std::string& name, std::uint8_t isFolder)
@@ -64,15 +69,15 @@ void loadSlots()
         SlotRecord& record = slotTable[i];
         const int n = static_cast<int>(i);
         std::optional<std::string> bytes = readWholeFile(descriptorFilePath(n));
-        if (!bytes) {
+        std::optional<Descriptor> d = bytes ? parseDescriptor(*bytes) : std::nullopt;
+        if (!d) {
             record.face = EMPTY_MARKER;
             record.name = "leer";
             continue;
         }
-        Descriptor d = parseDescriptor(*bytes);
-        record.path = std::move(d.path);
-        record.name = std::move(d.name);
-        record.isFolder = d.isFolder;
+        record.path = std::move(d->path);
+        record.name = std::move(d->name);
+        record.isFolder = d->isFolder;
         std::optional<Picture> face = loadPicture(faceFilePath(n));
         record.face = face ? keepPicture(std::move(*face)) : NO_PICTURE;
     }

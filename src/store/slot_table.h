@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ struct Descriptor {
     std::string name;
     std::uint8_t isFolder = 0;
 };
-Descriptor parseDescriptor(const std::string& bytes);
+// None when memory runs out: the file then reads as missing.
+std::optional<Descriptor> parseDescriptor(const std::string& bytes);
 std::string descriptorBytes(const std::string& path, const std::string& name, std::uint8_t isFolder);
 
 // Allocates settings.programs + 1 blank records; lowers settings.programs to

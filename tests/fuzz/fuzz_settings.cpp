@@ -1,0 +1,19 @@
+// Any bytes as data.ini: the reading must end, and what a save would write
+// must read back to the same values.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "store/settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const Settings read = parseSettings(std::string(reinterpret_cast<const char*>(data), size));
+    if (read.programs < 0 || read.radius < 64)
+        std::abort();
+    const Settings again = parseSettings(settingsBytes(read));
+    if (again.programs != read.programs || again.radius != read.radius || again.skin != read.skin)
+        std::abort();
+    return 0;
+}
