@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -466,6 +467,46 @@ TEST_F(OutOfMemoryFace, ComposingAFaceWritesItWholeOrLeavesTheOldFile)
             break;
     }
     EXPECT_GT(failures, 0);
+}
+
+TEST_F(OutOfMemoryFace, ReassigningKeepsEveryBindingWholeWhereverMemoryRunsOut)
+{
+    bind(1, "C:\\old.exe");
+    const std::optional<std::string> oldDescriptor = dataFile("icon_1_p.zv");
+    const std::optional<std::string> oldCaptured = dataFile("icon_1_org.png");
+    scriptedUi.shellIcons["C:\\new.exe"] = fixture::testIcon(32, 32);
+    const std::string newDescriptor = descriptorBytes("C:\\new.exe", "new.exe", 0);
+    const std::string newCaptured = encodePng(fixture::testIcon(32, 32));
+    for (long allowed = 0;; ++allowed) {
+        allocation::failAfter(allowed);
+        bool bound = false;
+        try {
+            bound = assignSlot("C:\\new.exe", 1);
+        } catch (const std::bad_alloc&) {
+            // Building a path or keeping the face ran out: the program would
+            // end here, so only the files on disk matter.
+        }
+        const bool failed = allocation::stop();
+        SCOPED_TRACE("allocations allowed: " + std::to_string(allowed));
+        EXPECT_EQ(slotTable[1].path, bound ? "C:\\new.exe" : "C:\\old.exe");
+        // A descriptor on disk always comes with its own captured icon: the
+        // next start never attaches one binding's pictures to another.
+        const std::optional<std::string> descriptor = dataFile("icon_1_p.zv");
+        if (descriptor == oldDescriptor) {
+            EXPECT_EQ(dataFile("icon_1_org.png"), oldCaptured);
+        } else if (descriptor) {
+            EXPECT_EQ(descriptor, newDescriptor);
+            EXPECT_EQ(dataFile("icon_1_org.png"), newCaptured);
+        }
+        if (bound) {
+            EXPECT_EQ(descriptor, newDescriptor);
+        }
+        if (!failed)
+            break;
+        releaseFace(1);
+        slotTable[1] = SlotRecord{};
+        bind(1, "C:\\old.exe");
+    }
 }
 
 } // namespace

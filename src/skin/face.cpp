@@ -130,6 +130,13 @@ bool assignSlot(const std::string& path, int slot)
     deleteFile(descriptorFilePath(slot));
     savePicture(*captured, capturedIconFilePath(slot));
     std::optional<Picture> face = composeFace(std::move(*captured), slot);
+    if (!face) {
+        // Out of memory: the old binding's descriptor is gone and its captured
+        // icon replaced, so the slot's files go too and it starts empty next time.
+        deleteFile(faceFilePath(slot));
+        deleteFile(capturedIconFilePath(slot));
+        return false;
+    }
     writeDescriptor(slot, path, name, isFolder);
 
     SlotRecord& record = slotTable[slot];
