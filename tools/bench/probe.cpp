@@ -1,5 +1,6 @@
 // The benchmark's probe, run inside the Wine session next to the programs.
-//   probe start PROGRAM   starts PROGRAM, prints the milliseconds until its ring
+//   probe start PROGRAM [ARGUMENT]
+//                         starts PROGRAM, prints the milliseconds until its ring
 //                         window (visible, layered, six children) stands, then
 //                         ends it again
 //   probe reveal COUNT    follows COUNT presses of Ctrl: prints the milliseconds
@@ -57,9 +58,11 @@ BOOL CALLBACK findRing(HWND hwnd, LPARAM parameter)
     return FALSE;
 }
 
-int timeStart(const char* program)
+int timeStart(const char* program, const char* argument)
 {
     std::string commandLine = std::string("\"") + program + "\"";
+    if (argument)
+        commandLine += std::string(" ") + argument;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -144,10 +147,10 @@ int timeReveals(int count)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "start" && argc == 3)
-        return timeStart(argv[2]);
+    if (mode == "start" && (argc == 3 || argc == 4))
+        return timeStart(argv[2], argc == 4 ? argv[3] : nullptr);
     if (mode == "reveal" && argc == 3)
         return timeReveals(std::atoi(argv[2]));
-    std::fprintf(stderr, "usage: probe start PROGRAM | probe reveal COUNT\n");
+    std::fprintf(stderr, "usage: probe start PROGRAM [ARGUMENT] | probe reveal COUNT\n");
     return 2;
 }
