@@ -69,7 +69,20 @@ struct ScriptedUi {
     int dryWaits = 0;
 };
 
+// What the double holds right now, as the system would count its objects:
+// windows, controls, the bitmaps that controls keep of their pictures,
+// controls with a tooltip, and popup menus.
+struct ScriptedLiveCounts {
+    int windows = 0;
+    int controls = 0;
+    int controlPictures = 0;
+    int tooltips = 0;
+    int menus = 0;
+    bool operator==(const ScriptedLiveCounts&) const = default;
+};
+
 extern ScriptedUi scriptedUi;
+ScriptedLiveCounts scriptedLiveCounts();
 void resetScriptedUi();
 // Log lines that start with prefix, in order.
 std::vector<std::string> scriptedCalls(const std::string& prefix);
