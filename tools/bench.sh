@@ -9,7 +9,7 @@ cd "$VELQUOR_ROOT"
 
 bash tools/setup-deps.sh
 cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE="$VELQUOR_ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
-cmake --build build/windows -j2 --target velquor velquor-floor velquor-probe velquor-inspect
+cmake --build build/windows -j2 --target velquor velquor-floor velquor-probe velquor-inspect velquor-mark
 
 start_xvfb
 trap stop_xvfb EXIT

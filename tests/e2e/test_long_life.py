@@ -27,7 +27,17 @@ def private_dirty_kib(pid):
     raise RuntimeError("no Private_Dirty for %d" % pid)
 
 
-def velquor_pid():
+def in_prefix(pid, prefix):
+    try:
+        with open("/proc/%s/environ" % pid, "rb") as f:
+            return ("WINEPREFIX=" + prefix).encode() in f.read().split(b"\0")
+    except OSError:
+        return False
+
+
+def velquor_pid(prefix):
+    """The Linux pid of velquor.exe in the Wine prefix (other sessions may run
+    one of their own meanwhile)."""
     found = []
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -36,7 +46,7 @@ def velquor_pid():
                     first = f.read().split(b"\0")[0].replace(b"\\", b"/")
             except OSError:
                 continue
-            if first.lower().endswith(b"/velquor.exe"):
+            if first.lower().endswith(b"/velquor.exe") and in_prefix(entry, prefix):
                 found.append(int(entry))
     if len(found) != 1:
         raise RuntimeError("expected one velquor.exe process, found %r" % found)
@@ -118,7 +128,7 @@ class LongLifeTest(test_editing.RingTestCase):
             shutil.copy(self.wine.marker, os.path.join(tools, "mark%d.exe" % n))
         self.wine.start()
         self.wine.wait_for(self.ring, timeout=60, what="the ring window")
-        self.pid = velquor_pid()
+        self.pid = velquor_pid(self.wine.prefix)
         self.wine.move(*test_editing.POINTER)
 
         # Everything used once first: the choosers' libraries, icons, both skins.

@@ -26,9 +26,19 @@ ALL = (PROGRAM, FLOOR, SYSTEM)
 ARGUMENTS = {PROGRAM: [], FLOOR: [], SYSTEM: ["system"]}
 
 
-def linux_pid(exe, arguments=()):
-    """The pid of the Wine process that runs exe with the arguments (by its
-    command line)."""
+def in_prefix(pid, prefix):
+    """Whether the process runs in the Wine prefix (other Wine sessions may run
+    the same programs meanwhile)."""
+    try:
+        with open("/proc/%s/environ" % pid, "rb") as f:
+            return ("WINEPREFIX=" + prefix).encode() in f.read().split(b"\0")
+    except OSError:
+        return False
+
+
+def linux_pid(exe, prefix, arguments=()):
+    """The pid of the Wine process in the prefix that runs exe with the
+    arguments (by its command line)."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -40,7 +50,7 @@ def linux_pid(exe, arguments=()):
             continue
         first = args[0].decode("latin-1").replace("\\", "/")
         rest = [a.decode("latin-1") for a in args[1:] if a]
-        if first.lower().endswith("/" + exe.lower()) and rest == list(arguments):
+        if first.lower().endswith("/" + exe.lower()) and rest == list(arguments) and in_prefix(entry, prefix):
             found.append(int(entry))
     if len(found) != 1:
         raise RuntimeError("expected one process of %s, found %r" % (exe, found))
@@ -132,7 +142,9 @@ class Bench:
         self.wine.wait_for(lambda: len([w for w in self.wine.windows(FLOOR) if w["class"] == "VelquorFloor"
                                         and w["visible"]]) == 2, timeout=60, what="both floors")
         time.sleep(3)
-        return {PROGRAM: linux_pid(PROGRAM), FLOOR: linux_pid(FLOOR), SYSTEM: linux_pid(FLOOR, ARGUMENTS[SYSTEM])}
+        prefix = self.wine.prefix
+        return {PROGRAM: linux_pid(PROGRAM, prefix), FLOOR: linux_pid(FLOOR, prefix),
+                SYSTEM: linux_pid(FLOOR, prefix, ARGUMENTS[SYSTEM])}
 
     def idle(self, pids, seconds):
         before = {exe: cpu_seconds(pid) for exe, pid in pids.items()}
