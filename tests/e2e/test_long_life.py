@@ -53,6 +53,13 @@ def velquor_pid(prefix):
     return found[0]
 
 
+def mapped_libraries(pid):
+    """Lower-case file names of the libraries and drivers mapped into the process."""
+    with open("/proc/%d/maps" % pid) as f:
+        return {os.path.basename(line.split()[-1]).lower() for line in f
+                if line.rstrip().lower().endswith((".dll", ".drv"))}
+
+
 class LongLifeTest(test_editing.RingTestCase):
 
     def own_windows(self):
@@ -131,9 +138,12 @@ class LongLifeTest(test_editing.RingTestCase):
         self.pid = velquor_pid(self.wine.prefix)
         self.wine.move(*test_editing.POINTER)
 
-        # Everything used once first: the choosers' libraries, icons, both skins.
+        # The file chooser's library and its print spooler come with the chooser.
         self.reveal_cycles(5)
+        self.assertFalse({"comdlg32.dll", "winspool.drv"} & mapped_libraries(self.pid))
+        # Everything used once first: the choosers' libraries, icons, both skins.
         self.edit_round(0)
+        self.assertIn("comdlg32.dll", mapped_libraries(self.pid))
         self.edit_round(1)
         windows = self.own_windows()
         self.assertEqual([count for cls, count in windows if cls == "VelquorWindow"], [6, 0] if len(windows) > 1
