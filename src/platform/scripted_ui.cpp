@@ -15,6 +15,19 @@ std::vector<std::string> scriptedCalls(const std::string& prefix)
     return found;
 }
 
+ScriptedLiveCounts scriptedLiveCounts()
+{
+    ScriptedLiveCounts counts;
+    counts.windows = static_cast<int>(scriptedUi.windows.size());
+    counts.controls = static_cast<int>(scriptedUi.controls.size());
+    for (const auto& [number, control] : scriptedUi.controls) {
+        counts.controlPictures += control.picture ? 1 : 0;
+        counts.tooltips += control.tooltip.empty() ? 0 : 1;
+    }
+    counts.menus = static_cast<int>(scriptedUi.menus.size());
+    return counts;
+}
+
 static void record(const std::string& line)
 {
     scriptedUi.log.push_back(line);

@@ -71,7 +71,20 @@ struct ScriptedUi {
     bool sessionEnded = false;
 };
 
+// What the double holds right now, as the system would count its objects:
+// windows, controls, the bitmaps that controls keep of their pictures,
+// controls with a tooltip, and popup menus.
+struct ScriptedLiveCounts {
+    int windows = 0;
+    int controls = 0;
+    int controlPictures = 0;
+    int tooltips = 0;
+    int menus = 0;
+    bool operator==(const ScriptedLiveCounts&) const = default;
+};
+
 extern ScriptedUi scriptedUi;
+ScriptedLiveCounts scriptedLiveCounts();
 void resetScriptedUi();
 // The end-of-session notice as a window gets it; ending false is a session
 // end that was called off. Runs the registered handler at most once.

@@ -42,8 +42,9 @@ struct ScreenRect {
     int height = 0;
 };
 
-// Sets up what the later calls need (common controls, COM, AlphaBlend) and
-// releases it again.
+// Sets up what the later calls need (common controls, the window class,
+// AlphaBlend) and releases it again; what only one command needs is loaded
+// when that command first runs.
 void initPlatform();
 void releasePlatform();
 [[noreturn]] void endProcess(int exitCode);

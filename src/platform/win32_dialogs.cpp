@@ -1,6 +1,8 @@
 // Menus and dialogs on Win32: the popup menu, message boxes and the file and
 // folder choosers. Every one of them is modal; while it is open the program's
-// other windows are disabled.
+// other windows are disabled. The choosers' libraries are loaded on their
+// first use: most sessions never open one, and comdlg32 alone pulls in the
+// print spooler and its network libraries.
 #include <windows.h>
 #include <commdlg.h>
 #include <shlobj.h>
@@ -11,6 +13,18 @@
 using namespace win32;
 
 namespace {
+
+HMODULE comdlg32 = nullptr;
+HMODULE ole32 = nullptr;
+HMODULE shell32 = nullptr;
+
+// Loads a library once and keeps it until releaseChoosers.
+HMODULE loadOnce(HMODULE& module, const char* name)
+{
+    if (!module)
+        module = LoadLibraryA(name);
+    return module;
+}
 
 // The owner that dialogs get: the foreground window when it is one of ours.
 HWND dialogOwner()
@@ -43,6 +57,15 @@ void enableWindows(const std::vector<HWND>& disabled)
 }
 
 } // namespace
+
+void win32::releaseChoosers()
+{
+    for (HMODULE* module : {&comdlg32, &ole32, &shell32}) {
+        if (*module)
+            FreeLibrary(*module);
+        *module = nullptr;
+    }
+}
 
 void win32::destroyMenus()
 {
@@ -89,6 +112,11 @@ BoxAnswer messageBox(const std::string& title, const std::string& text, bool yes
 
 std::string chooseProgramFile(const std::string& title)
 {
+    using OpenFunction = BOOL(WINAPI*)(LPOPENFILENAMEA);
+    HMODULE module = loadOnce(comdlg32, "COMDLG32.DLL");
+    auto open = module ? procAddress<OpenFunction>(module, "GetOpenFileNameA") : nullptr;
+    if (!open)
+        return std::string();
     char file[MAX_PATH] = "";
     OPENFILENAMEA choice{};
     choice.lStructSize = sizeof(choice);
@@ -101,7 +129,7 @@ std::string chooseProgramFile(const std::string& title)
     choice.lpstrTitle = title.c_str();
     choice.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY; // 0x8080C
     const std::vector<HWND> disabled = disableOurWindows(owner);
-    const bool chosen = GetOpenFileNameA(&choice) != FALSE;
+    const bool chosen = open(&choice) != FALSE;
     enableWindows(disabled);
     return chosen ? std::string(file) : std::string();
 }
@@ -110,34 +138,41 @@ bool chooseFolder(const std::string& title, std::string& path)
 {
     using BrowseFunction = PIDLIST_ABSOLUTE(WINAPI*)(LPBROWSEINFOA);
     using PathFunction = BOOL(WINAPI*)(PCIDLIST_ABSOLUTE, LPSTR);
-    HMODULE shell = LoadLibraryA("SHELL32.DLL");
-    if (!shell)
+    using InitialiseFunction = HRESULT(WINAPI*)(LPVOID);
+    using UninitialiseFunction = void(WINAPI*)();
+    using FreeFunction = void(WINAPI*)(LPVOID);
+    HMODULE shell = loadOnce(shell32, "SHELL32.DLL");
+    HMODULE com = loadOnce(ole32, "OLE32.DLL");
+    if (!shell || !com)
         return false;
     auto browse = procAddress<BrowseFunction>(shell, "SHBrowseForFolderA");
     auto pathOf = procAddress<PathFunction>(shell, "SHGetPathFromIDListA");
+    auto initialise = procAddress<InitialiseFunction>(com, "CoInitialize");
+    auto uninitialise = procAddress<UninitialiseFunction>(com, "CoUninitialize");
+    auto freeItem = procAddress<FreeFunction>(com, "CoTaskMemFree");
+    if (!browse || !pathOf || !initialise || !uninitialise || !freeItem)
+        return false;
+    // The new dialog style needs COM on this thread while it is open.
+    const bool comReady = SUCCEEDED(initialise(nullptr));
+    char name[MAX_PATH] = "";
+    BROWSEINFOA browseInfo{};
+    HWND owner = dialogOwner();
+    browseInfo.hwndOwner = owner;
+    browseInfo.pidlRoot = nullptr;
+    browseInfo.pszDisplayName = name;
+    browseInfo.lpszTitle = title.c_str();
+    browseInfo.ulFlags = BIF_NEWDIALOGSTYLE | BIF_EDITBOX; // 0x50
+    const std::vector<HWND> disabled = disableOurWindows(owner);
+    PIDLIST_ABSOLUTE item = browse(&browseInfo);
+    enableWindows(disabled);
     bool chosen = false;
-    if (browse && pathOf) {
-        const bool com = SUCCEEDED(CoInitialize(nullptr));
-        char name[MAX_PATH] = "";
-        BROWSEINFOA browseInfo{};
-        HWND owner = dialogOwner();
-        browseInfo.hwndOwner = owner;
-        browseInfo.pidlRoot = nullptr;
-        browseInfo.pszDisplayName = name;
-        browseInfo.lpszTitle = title.c_str();
-        browseInfo.ulFlags = BIF_NEWDIALOGSTYLE | BIF_EDITBOX; // 0x50
-        const std::vector<HWND> disabled = disableOurWindows(owner);
-        PIDLIST_ABSOLUTE item = browse(&browseInfo);
-        enableWindows(disabled);
-        if (item) {
-            char folder[MAX_PATH] = "";
-            path = pathOf(item, folder) ? std::string(folder) : std::string();
-            CoTaskMemFree(item);
-            chosen = true;
-        }
-        if (com)
-            CoUninitialize();
+    if (item) {
+        char folder[MAX_PATH] = "";
+        path = pathOf(item, folder) ? std::string(folder) : std::string();
+        freeItem(item);
+        chosen = true;
     }
-    FreeLibrary(shell);
+    if (comReady)
+        uninitialise();
     return chosen;
 }

@@ -96,7 +96,9 @@ Picture rgbPictureFromBgrx(const std::uint8_t* bits, int width, int height);
 LRESULT CALLBACK pictureControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void destroyControlState(ControlState& state);
 void destroyTooltip();
-// Menus (win32_dialogs.cpp).
+// Menus and the choosers (win32_dialogs.cpp).
 void destroyMenus();
+// Unloads the libraries that the choosers loaded on first use.
+void releaseChoosers();
 
 } // namespace win32

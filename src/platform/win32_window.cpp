@@ -4,7 +4,6 @@
 // the one thread that calls initPlatform.
 #include <windows.h>
 #include <commctrl.h>
-#include <objbase.h>
 
 #include "platform/ui.h"
 #include "platform/win32_ui_internal.h"
@@ -41,7 +40,6 @@ using namespace win32;
 namespace {
 
 HMODULE msimg32 = nullptr;
-bool comInitialised = false;
 
 WindowState* windowStateOf(HWND hwnd)
 {
@@ -141,7 +139,6 @@ void initPlatform()
     InitCommonControlsEx(&classes);
     classes.dwICC = ICC_STANDARD_CLASSES;
     InitCommonControlsEx(&classes);
-    comInitialised = SUCCEEDED(CoInitialize(nullptr));
     msimg32 = LoadLibraryA("msimg32.dll");
     if (msimg32)
         alphaBlend = procAddress<AlphaBlendFunction>(msimg32, "AlphaBlend");
@@ -175,9 +172,7 @@ void releasePlatform()
     if (msimg32)
         FreeLibrary(msimg32);
     msimg32 = nullptr;
-    if (comInitialised)
-        CoUninitialize();
-    comInitialised = false;
+    releaseChoosers();
 }
 
 void endProcess(int exitCode) { ExitProcess(static_cast<UINT>(exitCode)); }

@@ -27,7 +27,8 @@ def slot_centre(i):
     return ORIGIN[0] + x + 32, ORIGIN[1] + y + 32
 
 
-class EditingTest(velquor_e2e.VelquorTestCase):
+class RingTestCase(velquor_e2e.VelquorTestCase):
+    """A test that works the ring and its slot menu with real input."""
 
     def start_ring(self):
         self.wine.start()
@@ -102,7 +103,8 @@ class EditingTest(velquor_e2e.VelquorTestCase):
         self.wine.close_window(self.ring()["hwnd"])
         self.assertEqual(self.wine.wait_exit(timeout=30), 0)
 
-    # ------------------------------------------------------------ tests ---
+
+class EditingTest(RingTestCase):
 
     def test_slot_menu_entries_and_info_box(self):
         self.start_ring()
