@@ -370,6 +370,40 @@ class WineSession:
     def tooltips(self):
         return [r["text"] for r in parse_records(self.inspect("tooltip")) if r["kind"] == "tooltip"]
 
+    def focus(self):
+        """(foreground window, control with the keyboard focus in its thread,
+        that control's class); handles are 0 when there is none."""
+        record = parse_records(self.inspect("foreground"))[0]
+        return int(record["hwnd"], 16), int(record.get("focus", "0"), 16), record.get("focusclass", "")
+
+    def type_into_edit(self, window, text, timeout=20):
+        """Types text into the window's edit control once it is in front and the
+        edit has the keyboard focus, and waits until the text shows there.
+        Keys typed under load can get lost; then the edit is cleared and the
+        text typed once more."""
+        def focused_edit():
+            foreground, focus, cls = self.focus()
+            if foreground != window["hwnd"] or cls.lower() != "edit":
+                return None
+            return focus
+
+        def shown(edit):
+            for w in self.windows():
+                for child in w["children"]:
+                    if child["hwnd"] == edit and child["text"] == text:
+                        return True
+            return False
+
+        edit = self.wait_for(focused_edit, timeout, what="the keyboard focus in the edit control")
+        self.type_text(text)
+        try:
+            self.wait_for(lambda: shown(edit), 5, what="the typed text")
+        except AssertionError:
+            self.key("End", "shift+Home", "BackSpace")
+            self.type_text(text)
+            self.wait_for(lambda: shown(edit), timeout, what="the typed text, typed again")
+        return edit
+
     def cursor(self):
         record = parse_records(self.inspect("cursor"))[0]
         return int(record["x"]), int(record["y"])
