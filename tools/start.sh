@@ -6,8 +6,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 cd "$VELQUOR_ROOT"
 
 bash tools/setup-deps.sh
-cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE="$VELQUOR_ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
-cmake --build build/windows -j2 --target velquor
+cmake --preset mingw
+cmake --build --preset mingw -j2 --target velquor
 
 export WINEPREFIX="${WINEPREFIX:-$HOME/.velquor-wine}"
 start_xvfb

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds velquor natively and for Windows and runs all tests: the native tests
 # (with sanitizers), a short run of every fuzz target, then the Win32 layer
-# tests and the end-to-end tests of the real program under Wine. Exits
-# non-zero when any step fails.
+# tests and the end-to-end tests of the real program under Wine, and checks the
+# zip package. Builds and tests go through the presets in CMakePresets.json.
+# Exits non-zero when any step fails.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 cd "$VELQUOR_ROOT"
@@ -34,19 +35,19 @@ step "Dependencies"
 bash tools/setup-deps.sh || { echo "setting up the dependencies failed" >&2; exit 1; }
 
 step "Native build"
-if run native-configure cmake -S . -B build/native &&
-   run native-build cmake --build build/native -j$JOBS; then
+if run native-configure cmake --preset native &&
+   run native-build cmake --build --preset native -j$JOBS; then
     step "Native tests"
-    run native-tests ctest --test-dir build/native --output-on-failure --timeout 1200
+    run native-tests ctest --preset native
 fi
 
 step "Fuzzing"
 run fuzz bash tools/fuzz.sh "${VELQUOR_FUZZ_SECONDS:-20}"
 
 step "Windows build"
-if run windows-configure cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE="$VELQUOR_ROOT/cmake/mingw-w64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release &&
-   run windows-build cmake --build build/windows -j$JOBS; then
+if run windows-configure cmake --preset mingw &&
+   run windows-build cmake --build --preset mingw -j$JOBS &&
+   run windows-package cmake --build --preset mingw --target package; then
     step "Wine prefixes"
     start_xvfb || { echo "no X display for Wine" >&2; exit 1; }
     # A pristine template that every end-to-end test copies, and a working
@@ -60,7 +61,9 @@ if run windows-configure cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE="$VE
         echo "Wine prefix made in $(( $(date +%s) - prefix_started ))s"
         cp -a "$VELQUOR_WINE_TEMPLATE" "$WINEPREFIX"
         step "Windows tests (Wine, DISPLAY=$DISPLAY)"
-        run windows-tests ctest --test-dir build/windows --output-on-failure --timeout 1200
+        run windows-tests ctest --preset mingw
+        step "Package (Wine, DISPLAY=$DISPLAY)"
+        run package-check python3 tests/e2e/package_check.py --build build/windows
     fi
 fi
 

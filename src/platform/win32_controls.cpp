@@ -150,6 +150,12 @@ LRESULT CALLBACK pictureControlProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     ControlState* state = controlStateOf(hwnd);
     if (state) {
         const int control = GetDlgCtrlID(hwnd) - CONTROL_ID_OFFSET;
+        // The release ending a right double click is swallowed only when it is
+        // the next thing here: a new right press, or the right button seen up,
+        // means that it went to another window.
+        if (state->rightDoublePressed && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST &&
+            message != WM_RBUTTONUP && (message == WM_RBUTTONDOWN || !(GET_KEYSTATE_WPARAM(wParam) & MK_RBUTTON)))
+            state->rightDoublePressed = false;
         switch (message) {
         case WM_ERASEBKGND:
             return 1;
@@ -305,7 +311,7 @@ void setControlTooltip(int control, const std::string& text)
 void createListBox(int control, int window, int x, int y, int width, int height)
 {
     createControl(control, window, ControlKind::ListBox, "LISTBOX", WS_EX_CLIENTEDGE,
-                  WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY, x, y, width, height, "");
+                  WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, x, y, width, height, "");
 }
 
 void listBoxAppend(int control, const std::string& text)

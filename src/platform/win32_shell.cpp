@@ -159,17 +159,25 @@ bool createProcess(const std::string& commandLine, const std::string& workingFol
     return true;
 }
 
-bool shellExecute(const std::string& file, const std::string& parameter, const std::string& folder)
+SHELLEXECUTEINFOA shellExecuteInfo(const std::string& file, const std::string& parameter, const std::string& folder)
 {
+    // Without SEE_MASK_FLAG_NO_UI the shell offers its own help for a document
+    // without a program or a broken shortcut, as a user clicking it expects.
     SHELLEXECUTEINFOA execute{};
     execute.cbSize = sizeof(execute);
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI; // a failed start is not reported
+    execute.fMask = SEE_MASK_NOCLOSEPROCESS;
     execute.hwnd = nullptr;
     execute.lpVerb = nullptr;
     execute.lpFile = file.c_str();
     execute.lpParameters = parameter.c_str();
     execute.lpDirectory = folder.empty() ? nullptr : folder.c_str();
     execute.nShow = SW_SHOWNORMAL;
+    return execute;
+}
+
+bool shellExecute(const std::string& file, const std::string& parameter, const std::string& folder)
+{
+    SHELLEXECUTEINFOA execute = shellExecuteInfo(file, parameter, folder);
     if (!ShellExecuteExA(&execute))
         return false;
     if (execute.hProcess)

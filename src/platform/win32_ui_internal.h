@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <deque>
@@ -28,6 +29,10 @@ std::vector<std::uint8_t> premultipliedCopy(const Picture& picture);
 // Draws an icon on KEY_COLOUR into an RGB picture of twice its hot spot and
 // releases the icon; nullopt when its information cannot be read.
 std::optional<Picture> captureIcon(HICON icon);
+
+// What shellExecute hands to ShellExecuteExA; its texts point into the
+// arguments, which must outlive it.
+SHELLEXECUTEINFOA shellExecuteInfo(const std::string& file, const std::string& parameter, const std::string& folder);
 
 // The system handle behind a window or control number, nullptr when none.
 HWND windowHandle(int window);

@@ -148,9 +148,8 @@ class EditingTest(RingTestCase):
         self.assertIn(b"Wollen sie ein Programm hinzuf\xfcgen? (Ja)\rAnsonsten k\xf6nnen sie einen Ordner w\xe4hlen. (Nein)",
                       self.static_texts(question))
         self.wine.key("Return")  # Yes is the default button
-        self.dialog("Programm ausw\xe4hlen")
-        time.sleep(1)
-        self.wine.type_text("C:\\Tools\\mark.exe")
+        chooser = self.dialog("Programm ausw\xe4hlen")
+        self.wine.type_into_edit(chooser, "C:\\Tools\\mark.exe")
         self.wine.key("Return")
         self.wine.wait_for(lambda: os.path.exists(os.path.join(self.data_folder(), "icon_1_p.zv")),
                            timeout=20, what="the descriptor file")
@@ -181,6 +180,30 @@ class EditingTest(RingTestCase):
         self.wine.wait_for(lambda: os.path.exists(mark), timeout=20, what="the started program's mark")
         with open(mark, "rb") as f:
             self.assertIn(b'"C:\\Tools\\mark.exe"', f.read())
+        self.quit()
+
+    def test_document_without_program_gets_the_shells_own_help(self):
+        self.seed_data_folder()
+        documents = os.path.join(self.wine.prefix, "drive_c", "Docs")
+        os.makedirs(documents)
+        with open(os.path.join(documents, "letter.vqdoc"), "wb") as f:
+            f.write(b"no program opens this")
+        self.seed_slot(0, b"C:\\Docs\\letter.vqdoc", b"letter.vqdoc")
+        self.start_ring()
+
+        # No program can start it; the shell says so itself, the launcher does not.
+        self.click_slot(0, 1)
+        box = self.wine.wait_for(
+            lambda: next((w for w in self.wine.windows() if w["class"] == "#32770" and w["visible"]), None),
+            timeout=20, what="the shell's window about the document")
+        texts = self.static_texts(box)
+        self.assertNotIn(PROGRAM_MISSING, texts)
+        self.assertTrue(any(texts), "the shell's window explains itself")
+        self.wine.screenshot(os.path.join(self.wine.artifacts, "shell-window.png"))
+        self.wine.close_window(box["hwnd"])
+        self.wine.wait_for(lambda: not any(w["hwnd"] == box["hwnd"] and w["visible"] for w in self.wine.windows()),
+                           timeout=10, what="the shell's window to close")
+        self.assertEqual(self.read("icon_0_p.zv"), b"C:\\Docs\\letter.vqdoc\r\nletter.vqdoc\r\n\x00")
         self.quit()
 
     def test_delete_renumbers_and_add_then_quit_saves_count(self):
@@ -235,6 +258,8 @@ class EditingTest(RingTestCase):
         lists = [c for c in chooser["children"] if c["class"].lower() == "listbox"]
         self.assertEqual(len(lists), 1)
         self.assertEqual(sorted(lists[0]["rows"]), ["skin1", "skin2"])
+        left, top, right, bottom = lists[0]["rect"]
+        self.assertEqual((right - left, bottom - top), (128, 128), "the skin list keeps its size")
         self.assertEqual((chooser["client"][0], chooser["client"][1]), (222, 144))
         self.wine.key("alt+F4")
         time.sleep(1)

@@ -370,6 +370,54 @@ class WineSession:
     def tooltips(self):
         return [r["text"] for r in parse_records(self.inspect("tooltip")) if r["kind"] == "tooltip"]
 
+    def focus(self):
+        """(foreground window, control with the keyboard focus in its thread,
+        that control's class); handles are 0 when there is none."""
+        record = parse_records(self.inspect("foreground"))[0]
+        return int(record["hwnd"], 16), int(record.get("focus", "0"), 16), record.get("focusclass", "")
+
+    def type_into_edit(self, window, text, timeout=20, attempts=3):
+        """Types text into the window's edit control once it is in front and the
+        edit has the keyboard focus, and waits until the text shows there.
+        Under load typed keys now and then get lost even then; the edit is
+        then clicked, cleared and the text typed again, up to `attempts` times
+        in all."""
+        def focused_edit():
+            foreground, focus, cls = self.focus()
+            if foreground != window["hwnd"] or cls.lower() != "edit":
+                return None
+            return focus
+
+        def edit_record(edit):
+            for w in self.windows():
+                for child in w["children"]:
+                    if child["hwnd"] == edit:
+                        return child
+            return None
+
+        def edit_text(edit):
+            record = edit_record(edit)
+            return record["text"] if record else None
+
+        edit = None
+        for attempt in range(attempts):
+            edit = self.wait_for(focused_edit, timeout, what="the keyboard focus in the edit control")
+            if attempt > 0:
+                # A click into the edit, as a user would, gets the keys there again.
+                record = edit_record(edit)
+                if record:
+                    left, top, right, bottom = record["rect"]
+                    self.click((left + right) // 2, (top + bottom) // 2)
+                self.key("End", "shift+Home", "BackSpace")
+            self.type_text(text)
+            try:
+                self.wait_for(lambda: edit_text(edit) == text, 5, what="the typed text")
+                return edit
+            except AssertionError:
+                pass
+        raise AssertionError("the typed text did not arrive in %d attempts: the edit shows %r, the focus is %r"
+                             % (attempts, edit_text(edit), self.focus()))
+
     def cursor(self):
         record = parse_records(self.inspect("cursor"))[0]
         return int(record["x"]), int(record["y"])

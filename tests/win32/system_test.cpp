@@ -225,4 +225,31 @@ TEST_F(Win32System, ProcessesStartOrReportFailure)
     KillTimer(nullptr, timer);
 }
 
+TEST_F(Win32System, DocumentsGoToTheShellWithItsOwnHelpAllowed)
+{
+    struct Case {
+        std::string file, parameter, folder;
+    };
+    const Case cases[] = {
+        {"C:\\Docs\\letter.xyz", "", "C:\\Docs\\"},
+        {"C:\\Links\\broken.lnk", "-p", "D:\\Work"},
+        {"letter.xyz", "", ""},
+    };
+    for (const Case& c : cases) {
+        const SHELLEXECUTEINFOA e = shellExecuteInfo(c.file, c.parameter, c.folder);
+        EXPECT_EQ(e.cbSize, sizeof(SHELLEXECUTEINFOA)) << c.file;
+        // Exactly this flag: no SEE_MASK_FLAG_NO_UI, so the shell may ask how to open it.
+        EXPECT_EQ(e.fMask, static_cast<ULONG>(SEE_MASK_NOCLOSEPROCESS)) << c.file;
+        EXPECT_EQ(e.hwnd, nullptr) << c.file;
+        EXPECT_EQ(e.lpVerb, nullptr) << c.file;
+        EXPECT_STREQ(e.lpFile, c.file.c_str());
+        EXPECT_STREQ(e.lpParameters, c.parameter.c_str()) << c.file;
+        if (c.folder.empty())
+            EXPECT_EQ(e.lpDirectory, nullptr) << c.file;
+        else
+            EXPECT_STREQ(e.lpDirectory, c.folder.c_str()) << c.file;
+        EXPECT_EQ(e.nShow, SW_SHOWNORMAL) << c.file;
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/ui.h"
@@ -244,6 +245,22 @@ TEST_F(Win32Ui, MouseButtonsOnAPictureControlBecomeClickKinds)
           {WM_LBUTTONUP, 0, farX + 10}},
          {ClickKind::LeftClick, ClickKind::DragStart}},
         {"moving without the button", {{WM_MOUSEMOVE, 0, 5}, {WM_MOUSEMOVE, 0, farX + 10}}, {}},
+        // The release ending a right double click went to another window.
+        {"right click after a right double click released elsewhere",
+         {{WM_RBUTTONDOWN, MK_RBUTTON, 5}, {WM_RBUTTONUP, 0, 5}, {WM_RBUTTONDBLCLK, MK_RBUTTON, 5},
+          {WM_RBUTTONDOWN, MK_RBUTTON, 5}, {WM_RBUTTONUP, 0, 5}},
+         {ClickKind::RightClick, ClickKind::RightDoubleClick, ClickKind::RightClick}},
+        {"right release after the pointer came back with the button up",
+         {{WM_RBUTTONDBLCLK, MK_RBUTTON, 5}, {WM_MOUSEMOVE, 0, 6}, {WM_RBUTTONUP, 0, 6}},
+         {ClickKind::RightDoubleClick, ClickKind::RightClick}},
+        {"left click after a right double click released elsewhere",
+         {{WM_RBUTTONDBLCLK, MK_RBUTTON, 5}, {WM_LBUTTONDOWN, MK_LBUTTON, 5}, {WM_LBUTTONUP, 0, 5},
+          {WM_RBUTTONDOWN, MK_RBUTTON, 5}, {WM_RBUTTONUP, 0, 5}},
+         {ClickKind::RightDoubleClick, ClickKind::LeftClick, ClickKind::RightClick}},
+        {"right double click with the pointer moving before the release",
+         {{WM_RBUTTONDBLCLK, MK_RBUTTON, 5}, {WM_MOUSEMOVE, MK_RBUTTON, 7}, {WM_RBUTTONUP, 0, 7},
+          {WM_RBUTTONDOWN, MK_RBUTTON, 7}, {WM_RBUTTONUP, 0, 7}},
+         {ClickKind::RightDoubleClick, ClickKind::RightClick}},
     };
     for (const Case& c : cases) {
         for (const Press& p : c.presses)
@@ -409,6 +426,28 @@ TEST_F(Win32Ui, ChooserDialogAndItsControls)
     closeWindow(CHOOSER_WINDOW);
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_EQ(controlHandle(12), nullptr);
+}
+
+TEST_F(Win32Ui, SkinListKeepsItsSizeWhateverItsRows)
+{
+    openChooser();
+    HWND list = controlHandle(10);
+    const int edge = GetSystemMetrics(SM_CYEDGE);
+    for (int rows : {0, 3, 30}) {
+        while (SendMessageA(list, LB_GETCOUNT, 0, 0) < rows)
+            listBoxAppend(10, "skin" + std::to_string(SendMessageA(list, LB_GETCOUNT, 0, 0)));
+        eventsUntilQuiet();
+        RECT outer;
+        GetWindowRect(list, &outer);
+        MapWindowPoints(nullptr, windowHandle(CHOOSER_WINDOW), reinterpret_cast<POINT*>(&outer), 2);
+        EXPECT_EQ(outer.left, 10) << rows << " rows";
+        EXPECT_EQ(outer.top, 10) << rows << " rows";
+        EXPECT_EQ(outer.right - outer.left, 128) << rows << " rows";
+        EXPECT_EQ(outer.bottom - outer.top, 128) << rows << " rows";
+        RECT inner;
+        GetClientRect(list, &inner);
+        EXPECT_EQ(inner.bottom, 128 - 2 * edge) << rows << " rows: no whole-row shrinking";
+    }
 }
 
 // Runs inside the message box's own loop: notes what it sees and answers "No".

@@ -8,7 +8,8 @@
 //   velquor-inspect close HWND   posts WM_CLOSE to the window
 //   velquor-inspect tooltip      texts of the visible tooltip windows
 //   velquor-inspect cursor       the pointer position
-//   velquor-inspect foreground   the foreground window
+//   velquor-inspect foreground   the foreground window and the control with
+//                                the keyboard focus in its thread
 #include <windows.h>
 
 #include <fcntl.h>
@@ -256,7 +257,13 @@ int main(int argc, char** argv)
         GetCursorPos(&point);
         printLine("cursor\tx=" + std::to_string(point.x) + "\ty=" + std::to_string(point.y));
     } else if (command == "foreground" && argc == 2) {
-        printLine("foreground\thwnd=" + handleText(GetForegroundWindow()));
+        HWND foreground = GetForegroundWindow();
+        GUITHREADINFO thread{};
+        thread.cbSize = sizeof thread;
+        if (!foreground || !GetGUIThreadInfo(GetWindowThreadProcessId(foreground, nullptr), &thread))
+            thread.hwndFocus = nullptr;
+        printLine("foreground\thwnd=" + handleText(foreground) + "\tfocus=" + handleText(thread.hwndFocus) +
+                  "\tfocusclass=" + escaped(thread.hwndFocus ? className(thread.hwndFocus) : ""));
     } else {
         return usage();
     }
