@@ -63,6 +63,18 @@ protected:
         return -1;
     }
 
+    // Runs the program until a close request ends it, keeping the slot buttons
+    // as they were while the loop ran.
+    static int runToACloseRequest(std::map<int, ScriptedControl>& buttons)
+    {
+        scriptedUi.events = {closeRequest()};
+        scriptedUi.onCall = [&](const std::string& line) {
+            if (line == "waitEvent 100")
+                buttons = scriptedUi.controls;
+        };
+        return run();
+    }
+
     static std::ptrdiff_t indexOf(const std::string& line)
     {
         const auto& log = scriptedUi.log;
@@ -151,14 +163,8 @@ TEST_F(Startup, ExistingFolderWithoutSkinsLoadsSettingsAndSlots)
     fs::create_directory(data);
     std::ofstream(data / "data.ini", std::ios::binary) << "[general]\r\nprograms = 1\r\nradius = 10\r\nskin = mine\r\n";
     std::ofstream(data / "icon_1_p.zv", std::ios::binary) << "C:\\Tools\\edit.exe\r\nedit.exe\r\n" << '\0';
-    scriptedUi.events = {closeRequest()};
     std::map<int, ScriptedControl> buttons;
-    scriptedUi.onCall = [&](const std::string& line) {
-        if (line == "waitEvent 100")
-            buttons = scriptedUi.controls;
-    };
-
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(runToACloseRequest(buttons), 0);
 
     // radius 10 reads as 64: side 192, two slots.
     EXPECT_GE(indexOf("openWindow 0 1 0 -192 192 192 1 "), 0);
@@ -236,14 +242,8 @@ TEST_F(Startup, TemporariesLeftByACrashAreRemovedAtTheNextStart)
         std::ofstream(stray, std::ios::binary) << "half";
     std::ofstream(data / "icon_0_p.zv", std::ios::binary) << "C:\\a.exe\r\na.exe\r\n" << '\0';
     std::ofstream(data / "Skins" / "skin1_l1", std::ios::binary) << builtinSkinPng(1, 1);
-    scriptedUi.events = {closeRequest()};
     std::map<int, ScriptedControl> buttons;
-    scriptedUi.onCall = [&](const std::string& line) {
-        if (line == "waitEvent 100")
-            buttons = scriptedUi.controls;
-    };
-
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(runToACloseRequest(buttons), 0);
 
     for (const fs::path& stray : strays)
         EXPECT_FALSE(fs::exists(stray)) << stray;
