@@ -377,6 +377,44 @@ TEST_F(OutOfMemory, ReadingADescriptorGivesTheFileOrNothing)
         });
 }
 
+TEST_F(OutOfMemory, LoadingSlotsGivesEachSlotWholeOrEmpty)
+{
+    makeDataFolder();
+    const std::string longPath = "C:\\Program Files\\Some Vendor\\Some Program\\program.exe";
+    fixture::writeBytes(data / "icon_0_p.zv", descriptorBytes(longPath, "a name longer than inline text", 0));
+    fixture::writeBytes(data / "icon_0.png", encodePng(patterned(8, 8, true)));
+    fixture::writeBytes(data / "icon_1_p.zv", descriptorBytes("D:\\Data\\", "Data", 1));
+    settings.programs = 1;
+    slotTable.assign(2, SlotRecord{});
+    bool thrown = false;
+    allocation::sweep(
+        [&] {
+            // Fresh records without asking for memory while it fails.
+            releaseAllPictures();
+            for (SlotRecord& record : slotTable)
+                record = SlotRecord{};
+            try {
+                loadSlots();
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            return 0;
+        },
+        [&](int, bool) {
+            const SlotTable& table = slotTable;
+            const bool firstLoaded = table[0].face != EMPTY_MARKER;
+            EXPECT_EQ(table[0].name, firstLoaded ? "a name longer than inline text" : "leer");
+            EXPECT_EQ(table[0].path, firstLoaded ? longPath : "");
+            if (firstLoaded && table[0].face != NO_PICTURE) {
+                EXPECT_EQ(pictureOf(table[0].face)->pixels, patterned(8, 8, true).pixels);
+            }
+            const bool secondLoaded = table[1].face != EMPTY_MARKER;
+            EXPECT_EQ(table[1].name, secondLoaded ? "Data" : "leer");
+            EXPECT_EQ(table[1].isFolder, secondLoaded ? 1 : 0);
+        });
+    EXPECT_FALSE(thrown);
+}
+
 TEST_F(OutOfMemory, ReadingAPictureGivesThePictureOrNone)
 {
     makeDataFolder();

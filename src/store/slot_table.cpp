@@ -63,23 +63,36 @@ void allocateSlotTable()
     }
 }
 
+// Running out of memory while a slot is read makes it read as missing: the
+// slot starts empty and its files stay as they are.
+static void loadSlot(SlotRecord& record, int n)
+{
+    std::optional<std::string> bytes = readWholeFile(descriptorFilePath(n));
+    std::optional<Descriptor> d = bytes ? parseDescriptor(*bytes) : std::nullopt;
+    if (!d) {
+        record.face = EMPTY_MARKER;
+        record.name = "leer";
+        return;
+    }
+    record.path = std::move(d->path);
+    record.name = std::move(d->name);
+    record.isFolder = d->isFolder;
+    std::optional<Picture> face = loadPicture(faceFilePath(n));
+    record.face = face ? keepPicture(std::move(*face)) : NO_PICTURE;
+}
+
 void loadSlots()
 {
     for (std::size_t i = 0; i < slotTable.size(); ++i) {
         SlotRecord& record = slotTable[i];
-        const int n = static_cast<int>(i);
-        std::optional<std::string> bytes = readWholeFile(descriptorFilePath(n));
-        std::optional<Descriptor> d = bytes ? parseDescriptor(*bytes) : std::nullopt;
-        if (!d) {
+        try {
+            loadSlot(record, static_cast<int>(i));
+        } catch (const std::bad_alloc&) {
+            record.path.clear();
+            record.name = "leer"; // short enough to need no memory of its own
             record.face = EMPTY_MARKER;
-            record.name = "leer";
-            continue;
+            record.isFolder = 0;
         }
-        record.path = std::move(d->path);
-        record.name = std::move(d->name);
-        record.isFolder = d->isFolder;
-        std::optional<Picture> face = loadPicture(faceFilePath(n));
-        record.face = face ? keepPicture(std::move(*face)) : NO_PICTURE;
     }
 }
 
