@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "app/startup.h"
+#include "profile_fixture.h"
 #include "platform/scripted_ui.h"
 #include "store/builtin_skins.h"
 #include "store/picture_handles.h"
@@ -25,32 +26,8 @@ namespace {
 
 const std::string DEFAULT_SETTINGS("[General]\r\nprograms = 5\r\nradius = 100\r\nskin = skin1\r\n");
 
-std::optional<std::string> fileBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class Startup : public ::testing::Test {
+class Startup : public fixture::ProfileTest {
 protected:
-    void SetUp() override
-    {
-        resetScriptedUi();
-        releaseAllPictures();
-        char pattern[] = "/tmp/velquor-startup-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        scriptedUi.profileFolder = home.string() + "\\";
-        data = home / "velquor_ZV";
-    }
-    void TearDown() override
-    {
-        releaseAllPictures();
-        fs::remove_all(home);
-    }
-
     // Runs the program until it ends; the exit code it ended with.
     static int run()
     {
@@ -82,8 +59,6 @@ protected:
         return it == log.end() ? -1 : it - log.begin();
     }
 
-    fs::path home;
-    fs::path data;
 };
 
 TEST_F(Startup, FirstRunInstallsOpensTheHiddenRingAndWritesTheSettingsAtTheEnd)
@@ -106,7 +81,7 @@ TEST_F(Startup, FirstRunInstallsOpensTheHiddenRingAndWritesTheSettingsAtTheEnd)
     for (const char* name : {"skin1_l1", "skin1_l2", "skin1_l3", "skin2_l1", "skin2_l2", "skin2_l3"})
         EXPECT_TRUE(fs::is_regular_file(data / "Skins" / name)) << name;
     ASSERT_EQ(settingsDuringLoop, std::optional<bool>(false));
-    EXPECT_EQ(fileBytes(data / "data.ini"), DEFAULT_SETTINGS);
+    EXPECT_EQ(fixture::readBytes(data / "data.ini"), DEFAULT_SETTINGS);
     EXPECT_EQ(DEFAULT_SETTINGS.size(), 53u);
 
     // The ring at the hidden position, owned by the anchor.
@@ -154,8 +129,8 @@ TEST_F(Startup, DataFolderBlockedByAFileShowsOnlyTheMessage)
     EXPECT_TRUE(scriptedCalls("waitEvent").empty());
     EXPECT_EQ(scriptedUi.log.back(), "endProcess 0");
     // Nothing written: the profile folder holds only the file in the way.
-    EXPECT_EQ(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 1);
-    EXPECT_EQ(fileBytes(data), "x");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_EQ(fixture::readBytes(data), "x");
 }
 
 TEST_F(Startup, ExistingFolderWithoutSkinsLoadsSettingsAndSlots)
@@ -175,7 +150,7 @@ TEST_F(Startup, ExistingFolderWithoutSkinsLoadsSettingsAndSlots)
     EXPECT_FALSE(buttons.at(0).picture);
     EXPECT_FALSE(buttons.at(1).picture);
     EXPECT_FALSE(fs::exists(data / "Skins"));
-    EXPECT_EQ(fileBytes(data / "data.ini"), std::string("[General]\r\nprograms = 1\r\nradius = 64\r\nskin = mine\r\n"));
+    EXPECT_EQ(fixture::readBytes(data / "data.ini"), std::string("[General]\r\nprograms = 1\r\nradius = 64\r\nskin = mine\r\n"));
 }
 
 TEST_F(Startup, AddedSlotThenQuitReachesTheSettingsFile)
@@ -184,7 +159,7 @@ TEST_F(Startup, AddedSlotThenQuitReachesTheSettingsFile)
 
     EXPECT_EQ(run(), 0);
 
-    EXPECT_EQ(fileBytes(data / "data.ini"), std::string("[General]\r\nprograms = 6\r\nradius = 110\r\nskin = skin1\r\n"));
+    EXPECT_EQ(fixture::readBytes(data / "data.ini"), std::string("[General]\r\nprograms = 6\r\nradius = 110\r\nskin = skin1\r\n"));
     EXPECT_FALSE(fs::exists(data / "icon_6_p.zv"));
     EXPECT_EQ(scriptedUi.log.back(), "endProcess 0");
 }
@@ -194,7 +169,7 @@ TEST_F(Startup, RunsAgainFromAFreshStateAfterAnEarlierRun)
     scriptedUi.events = {menuEvent(2), menuEvent(3)};
     ASSERT_EQ(run(), 0);
     resetScriptedUi();
-    scriptedUi.profileFolder = home.string() + "\\";
+    scriptedUi.profileFolder = dir.string() + "\\";
     scriptedUi.events = {closeRequest()};
 
     EXPECT_EQ(run(), 0);
@@ -215,12 +190,12 @@ TEST_F(Startup, TheEndOfTheSessionWritesTheSettingsOnceBeforeTheProcessIsEnded)
         if (line != "waitEvent 100" || ++waits != 3)
             return;
         endScriptedSession(false); // called off: nothing written
-        seen.push_back(fileBytes(data / "data.ini"));
+        seen.push_back(fixture::readBytes(data / "data.ini"));
         endScriptedSession(true);
-        seen.push_back(fileBytes(data / "data.ini"));
+        seen.push_back(fixture::readBytes(data / "data.ini"));
         fs::remove(data / "data.ini");
         endScriptedSession(true); // another window's notice
-        seen.push_back(fileBytes(data / "data.ini"));
+        seen.push_back(fixture::readBytes(data / "data.ini"));
         // The system ends the process; the main loop never returns.
         throw ProcessEnded{1};
     };
