@@ -283,7 +283,7 @@ TEST(HostileSettings, ReadByTheRulesWhateverTheirSize)
         {"only line ends", std::string(4'000'000, '\r'), 5, 100, "skin1"},
     };
     for (const Case& c : cases) {
-        const Settings s = parseSettings(c.file);
+        const Settings s = parseSettings(c.file).value();
         EXPECT_EQ(s.programs, c.programs) << c.what;
         EXPECT_EQ(s.radius, c.radius) << c.what;
         EXPECT_TRUE(s.skin == c.skin) << c.what;
@@ -334,7 +334,7 @@ TEST(HostileSkinFolder, ThousandsOfEntriesGiveOneRowPerSkin)
 // as something else, and the program goes on.
 using OutOfMemory = ProfileTest;
 
-TEST_F(OutOfMemory, ReadingSettingsGivesTheFileOrTheDefaults)
+TEST_F(OutOfMemory, ReadingSettingsGivesTheFileOrNothing)
 {
     makeDataFolder();
     const std::string skin = "a skin name too long to be kept inline";
@@ -344,15 +344,35 @@ TEST_F(OutOfMemory, ReadingSettingsGivesTheFileOrTheDefaults)
     allocation::sweep(
         [&] {
             const std::optional<std::string> bytes = readWholeFile(path);
-            return bytes ? parseSettings(*bytes) : Settings{};
+            return bytes ? parseSettings(*bytes) : std::nullopt;
         },
-        [&](const Settings& s, bool failed) {
-            const bool fromFile = s.programs == 3 && s.radius == 70 && s.skin == skin;
-            const bool defaults = s.programs == 5 && s.radius == 100 && s.skin == "skin1";
-            EXPECT_TRUE(fromFile || (failed && defaults));
+        [&](const std::optional<Settings>& s, bool failed) {
+            EXPECT_TRUE(s ? s->programs == 3 && s->radius == 70 && s->skin == skin : failed);
             failures += failed;
         });
     EXPECT_GT(failures, 0);
+}
+
+TEST_F(OutOfMemory, ASettingsFileThatCouldNotBeReadIsNotOverwritten)
+{
+    makeDataFolder();
+    const std::string file = "[General]\r\nprograms = 12\r\nradius = 170\r\nskin = a skin name too long to be kept inline\r\n";
+    fixture::writeBytes(data / "data.ini", file);
+    allocation::sweep(
+        [&] {
+            try {
+                loadSettings();
+            } catch (const std::bad_alloc&) {
+                return false; // a path could not be built: the program ends here
+            }
+            return true;
+        },
+        [&](bool loaded, bool) {
+            // What the end of the run writes: the file's own values, or nothing.
+            if (loaded)
+                saveSettings();
+            EXPECT_EQ(dataFile("data.ini"), file);
+        });
 }
 
 TEST_F(OutOfMemory, ReadingADescriptorGivesTheFileOrNothing)

@@ -28,7 +28,7 @@ class ParseSettings : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(ParseSettings, ReadsAsExpected)
 {
     const ParseCase& c = GetParam();
-    const Settings s = parseSettings(c.file);
+    const Settings s = parseSettings(c.file).value();
     EXPECT_EQ(s.programs, c.programs) << c.what;
     EXPECT_EQ(s.radius, c.radius) << c.what;
     EXPECT_EQ(s.skin, c.skin) << c.what;

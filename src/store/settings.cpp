@@ -167,9 +167,8 @@ std::int32_t readNumber(std::string_view value)
 
 } // namespace
 
-Settings parseSettings(const std::string& bytes)
+std::optional<Settings> parseSettings(const std::string& bytes)
 {
-    // Without memory for the text the file reads as missing.
     try {
         std::string converted;
         std::string_view text = bytes;
@@ -191,7 +190,7 @@ Settings parseSettings(const std::string& bytes)
             s.radius = 64;
         return s;
     } catch (const std::bad_alloc&) {
-        return Settings{};
+        return std::nullopt;
     }
 }
 
@@ -216,9 +215,10 @@ void loadSettings()
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         bytes = readWholeFile(settingsFilePath());
     }
-    if (!bytes && findEntry(settingsFilePath()).found)
+    std::optional<Settings> read = bytes ? parseSettings(*bytes) : std::nullopt;
+    if (!read && findEntry(settingsFilePath()).found)
         settingsWritable = false;
-    settings = bytes ? parseSettings(*bytes) : Settings{};
+    settings = read ? std::move(*read) : Settings{};
 }
 
 bool saveSettings()

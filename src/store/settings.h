@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct Settings {
@@ -20,8 +21,8 @@ void loadSettings();
 // an unreadable file it writes nothing and answers true.
 bool saveSettings();
 
-// The reading rules applied to the file's bytes, floors included; the defaults
-// when memory runs out, as for a missing file.
-Settings parseSettings(const std::string& bytes);
+// The reading rules applied to the file's bytes, floors included; nothing when
+// memory runs out, as for a file that cannot be read.
+std::optional<Settings> parseSettings(const std::string& bytes);
 // The four CR LF lines that a save writes.
 std::string settingsBytes(const Settings& s);

@@ -3,17 +3,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "store/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const Settings read = parseSettings(std::string(reinterpret_cast<const char*>(data), size));
-    if (read.programs < 0 || read.radius < 64)
+    const std::optional<Settings> read = parseSettings(std::string(reinterpret_cast<const char*>(data), size));
+    if (!read || read->programs < 0 || read->radius < 64)
         std::abort();
-    const Settings again = parseSettings(settingsBytes(read));
-    if (again.programs != read.programs || again.radius != read.radius || again.skin != read.skin)
+    const std::optional<Settings> again = parseSettings(settingsBytes(*read));
+    if (!again || again->programs != read->programs || again->radius != read->radius || again->skin != read->skin)
         std::abort();
     return 0;
 }
