@@ -3,6 +3,10 @@
 // one fail): what memory, the ring and the next start see.
 #include "profile_fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <map>
 
 #include "app/main_loop.h"
@@ -191,6 +195,70 @@ TEST_F(FileFaultsTest, DeletingTheOnlySlotFailingAtAnyStepKeepsItOrEmptiesIt)
             EXPECT_FALSE(exists("icon_0_p.zv")) << "step " << failAt;
         }
         EXPECT_EQ(namesAtNextStart(), names()) << "step " << failAt;
+    }
+}
+
+// The process really ends before step `killAt` of `command`: a child process
+// runs it and leaves at once, with no undo and no clean-up.
+template <class Command>
+void killedBeforeStep(int killAt, Command command)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int steps = 0;
+        failFileStep = [&steps, killAt](FileStep, const std::string&) {
+            if (++steps == killAt)
+                _exit(0);
+            return false;
+        };
+        command();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+}
+
+TEST_F(FileFaultsTest, ADeletionOrReassignmentKilledBeforeAnyStepLosesNoBindingAndMixesNoFiles)
+{
+    bindSlots(4);
+    const Snapshot made = snapshot();
+    const std::string newPath = "C:\\Apps\\other.exe";
+    scriptedUi.shellIcons[newPath] = testIcon(40, 40);
+    injectFault(0, false);
+    selectedSlot = 1;
+    deleteSlot();
+    const int deletionSteps = steps;
+    bindSlots(4);
+    injectFault(0, false);
+    assignSlot(newPath, 2);
+    const int assignmentSteps = steps;
+
+    for (int killAt = 1; killAt <= std::max(deletionSteps, assignmentSteps) + 1; ++killAt) {
+        for (const bool deleting : {true, false}) {
+            if (killAt > (deleting ? deletionSteps : assignmentSteps) + 1)
+                continue;
+            bindSlots(4);
+            killedBeforeStep(killAt, [&] {
+                selectedSlot = 1;
+                if (deleting)
+                    deleteSlot();
+                else
+                    assignSlot(newPath, 2);
+            });
+            const std::vector<std::string> next = namesAtNextStart();
+            SCOPED_TRACE((deleting ? "deletion killed before step " : "reassignment killed before step ") +
+                         std::to_string(killAt));
+            for (const char* kept : {"app0.exe", "app3.exe"})
+                EXPECT_EQ(std::count(next.begin(), next.end(), kept), 1) << kept;
+            if (!deleting) {
+                EXPECT_EQ(std::count(next.begin(), next.end(), "app1.exe"), 1);
+                EXPECT_TRUE(next[2] == "app2.exe" || next[2] == "other.exe" || next[2] == "leer") << next[2];
+            } else {
+                EXPECT_EQ(std::count(next.begin(), next.end(), "app2.exe"), 1);
+            }
+            expectNoBindingWithOthersFiles(made, snapshot(), killAt);
+        }
     }
 }
 
