@@ -10,6 +10,7 @@
 #include "ring/ring_window.h"
 #include "skin/skin_layers.h"
 #include "store/data_folder.h"
+#include "store/file_change.h"
 #include "store/paths.h"
 #include "store/picture_handles.h"
 #include "store/settings.h"
@@ -25,7 +26,7 @@ bool windowsOpen = false;
 void saveAtSessionEnd() { saveSettings(); }
 
 // Temporaries left by a run that ended in the middle of a write or of a
-// deletion: the files they were to replace are still whole.
+// change: the files they were to replace are still whole.
 void removeTemporaries(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -51,12 +52,17 @@ void startup()
     quitFlag = 0;
     windowsOpen = false;
 
+    // A change that the last run left unfinished is taken back (or completed)
+    // before anything is read, the settings included; while it cannot be, its
+    // files are all kept.
+    const bool changeResolved = resolvePendingChange();
     loadSettings();
     loadSkinLayers();
     allocateSlotTable();
     if (!prepareDataFolder())
         shutdown();
-    removeTemporaries(dataFolderPath());
+    if (changeResolved)
+        removeTemporaries(dataFolderPath());
     removeTemporaries(skinsFolderPath());
     loadSlots();
     openAnchor();
