@@ -16,9 +16,10 @@ from test_skin_guide import EXAMPLE_SKIN, install_example_skin  # noqa: E402
 
 DOCS = os.path.join(ROOT, "docs")
 MARGIN = 12
-# Programs every Wine prefix has, and a folder, for the slots of the pictures.
+# Programs that every Wine prefix has, and the folder that the folder
+# chooser offers first (the Desktop), for the slots of the pictures. This
+# Wine's shell gives its generic program icon for each program file.
 PROGRAMS = ["C:\\windows\\notepad.exe", "C:\\windows\\regedit.exe", "C:\\windows\\system32\\winemine.exe"]
-FOLDER = "C:\\windows"
 HOVERED = 1
 
 
@@ -44,6 +45,18 @@ class Screenshots(RingTestCase):
             subprocess.run(["convert", target, "-strip", "-colors", "256", "PNG8:" + target], check=True)
         print("%s: %d bytes" % (target, os.path.getsize(target)))
 
+    def save_layers(self, name, pictures):
+        """Pictures side by side at twice their size, over a checkerboard that
+        shows where they are transparent."""
+        args = ["convert"]
+        for picture in pictures:
+            args += ["(", "-size", "128x128", "tile:pattern:checkerboard", "+level", "25%,55%",
+                     "(", picture, "-scale", "200%", ")", "-composite", ")"]
+        target = os.path.join(DOCS, name)
+        args += ["-background", "white", "-splice", "16x0", "+append", "-chop", "16x0", "-strip", "-depth", "8", target]
+        subprocess.run(args, check=True)
+        print("%s: %d bytes" % (target, os.path.getsize(target)))
+
     def shown_ring(self):
         return self.wine.wait_for(lambda: (lambda w: w if w and w["rect"][:2] == (368, 268) else None)(self.ring()),
                                   timeout=10, what="the ring at the pointer")
@@ -51,26 +64,32 @@ class Screenshots(RingTestCase):
     def visible(self, cls):
         return next((w for w in self.wine.windows() if w["class"] == cls and w["visible"]), None)
 
-    def bind(self, slot, path):
+    def settings_text(self):
+        """data.ini as bytes; empty while it has not been written."""
+        try:
+            return self.settings()
+        except FileNotFoundError:
+            return b""
+
+    def bind(self, slot, path=None):
         """Binds a slot through its menu, as a user does: a program through the
-        file chooser, a folder through the folder chooser's edit field."""
+        file chooser, or (without a path) the folder that the folder chooser
+        offers first."""
         self.choose(slot, REASSIGN)
         question = self.dialog("Frage")
-        folder = path.endswith("\\") or "." not in path.rsplit("\\", 1)[-1]
         # Yes (6) for a program, No (7) for a folder.
-        button = [c for c in question["children"] if c["id"] == (7 if folder else 6)][0]["rect"]
+        button = [c for c in question["children"] if c["id"] == (6 if path else 7)][0]["rect"]
         self.wine.click((button[0] + button[2]) // 2, (button[1] + button[3]) // 2)
-        if folder:
+        if path:
+            self.wine.type_into_edit(self.dialog("Programm ausw\xe4hlen"), path)
+            self.wine.key("Return")
+        else:
             browser = self.wine.wait_for(
                 lambda: next((w for w in self.wine.windows() if w["class"] == "#32770" and w["visible"]
                               and any(c["text"] == "Ordner ausw\xe4hlen" for c in w["children"])), None),
                 timeout=20, what="the folder chooser")
-            edit = [c for c in browser["children"] if c["class"].lower() == "edit"][0]["rect"]
-            self.wine.click((edit[0] + edit[2]) // 2, (edit[1] + edit[3]) // 2)
-            self.wine.type_into_edit(browser, path)
-        else:
-            self.wine.type_into_edit(self.dialog("Programm ausw\xe4hlen"), path)
-        self.wine.key("Return")
+            ok = [c for c in browser["children"] if c["id"] == 1][0]["rect"]
+            self.wine.click((ok[0] + ok[2]) // 2, (ok[1] + ok[3]) // 2)
         self.wine.wait_for(lambda: os.path.exists(os.path.join(self.data_folder(), "icon_%d_p.zv" % slot)),
                            timeout=30, what="slot %d bound" % slot)
 
@@ -89,7 +108,7 @@ class Screenshots(RingTestCase):
     def apply_skin(self, chooser, name):
         apply = [c for c in chooser["children"] if c["text"] == "Skin \xe4ndern"][0]["rect"]
         self.wine.click((apply[0] + apply[2]) // 2, (apply[1] + apply[3]) // 2)
-        self.wine.wait_for(lambda: b"skin = " + name.encode() in self.settings(), timeout=30,
+        self.wine.wait_for(lambda: b"skin = " + name.encode() in self.settings_text(), timeout=30,
                            what="the skin %s saved" % name)
 
     def test_first_run_in_both_skins(self):
@@ -113,9 +132,9 @@ class Screenshots(RingTestCase):
 
     def test_bound_slots_menu_and_chooser(self):
         self.start_ring()
-        self.bind(len(PROGRAMS), FOLDER)
         for slot, path in enumerate(PROGRAMS):
             self.bind(slot, path)
+        self.bind(len(PROGRAMS))
 
         # The pointer rests on a slot until its tooltip shows.
         self.reveal()
@@ -133,6 +152,10 @@ class Screenshots(RingTestCase):
         self.save("slot-menu.png", union(self.shown_ring()["rect"], menu["rect"]))
         self.wine.key("Escape")
         self.wine.wait_for(lambda: not self.visible("#32768"), timeout=10, what="the menu to close")
+
+        # skin1's base, gloss and empty layer, and the face of the first slot.
+        self.save_layers("skin-layers.png", [os.path.join(self.data_folder(), "Skins", "skin1_l%d" % layer)
+                                             for layer in (1, 2, 3)] + [os.path.join(self.data_folder(), "icon_0.png")])
 
         install_example_skin(os.path.join(self.data_folder(), "Skins"))
         chooser = self.open_chooser()
