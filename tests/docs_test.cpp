@@ -138,5 +138,5 @@ TEST_F(SkinGuideTest, QuotesTheProgramsOwnFigures)
         "| " + std::to_string(EMPTY_LAYER) + " (`EMPTY_LAYER`) |",
     };
     for (const std::string& text : quoted)
-        EXPECT_NE(guide.find(text), std::string::npos) << "the guide says: " << text;
+        EXPECT_NE(guide.find(text), std::string::npos) << "the guide lacks: " << text;
 }
