@@ -11,7 +11,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import velquor_e2e  # noqa: E402
-from test_editing import REASSIGN, SKIN, RingTestCase, slot_centre  # noqa: E402
+from test_editing import ORIGIN, REASSIGN, SKIN, RingTestCase, slot_centre  # noqa: E402
 from test_skin_guide import EXAMPLE_SKIN, install_example_skin  # noqa: E402
 
 DOCS = os.path.join(ROOT, "docs")
@@ -58,7 +58,7 @@ class Screenshots(RingTestCase):
         print("%s: %d bytes" % (target, os.path.getsize(target)))
 
     def shown_ring(self):
-        return self.wine.wait_for(lambda: (lambda w: w if w and w["rect"][:2] == (368, 268) else None)(self.ring()),
+        return self.wine.wait_for(lambda: (lambda w: w if w and w["rect"][:2] == ORIGIN else None)(self.ring()),
                                   timeout=10, what="the ring at the pointer")
 
     def visible(self, cls):
@@ -98,7 +98,7 @@ class Screenshots(RingTestCase):
         return self.dialog("Skin \xe4ndern...", cls=None)
 
     def select_skin(self, chooser, name):
-        """Selects a skin's row with the keyboard, the way the list box keeps it."""
+        """Selects a skin's row with the keyboard: Home, then Down to its row."""
         skin_list = [c for c in chooser["children"] if c["class"].lower() == "listbox"][0]
         left, top, right, _ = skin_list["rect"]
         self.wine.click((left + right) // 2, top + 6)
