@@ -314,6 +314,8 @@ TEST_F(MainLoop, CtrlOverAFullScreenProgramShowsNothingForThatHold)
     maximised.zoomed = true;
     maximised.captioned = true;
     maximised.window = {-8, -8, 1936, 1096}; // the taskbar hides itself: it covers the monitor
+    ForegroundFacts desktop = fullScreenGame();
+    desktop.shell = true;
     ForegroundFacts otherMonitor = fullScreenGame(); // the pointer stays on the primary one
     otherMonitor.window = otherMonitor.monitor = {-1920, 0, 1920, 1080};
     struct {
@@ -324,6 +326,7 @@ TEST_F(MainLoop, CtrlOverAFullScreenProgramShowsNothingForThatHold)
         {"full-screen program", fullScreenGame(), false},
         {"full-screen program on another monitor", otherMonitor, false},
         {"maximised window", maximised, true},
+        {"the desktop", desktop, true},
         {"no foreground window", ForegroundFacts{}, true},
     };
     for (const auto& c : cases) {
