@@ -1,9 +1,8 @@
 #include "app/main_loop.h"
 
-#include "app/full_screen.h"
-
 #include <cstdint>
 
+#include "app/full_screen.h"
 #include "commands/launch.h"
 #include "commands/slot_menu.h"
 #include "platform/ui.h"
