@@ -17,6 +17,9 @@
 #include "store/slot_table.h"
 
 namespace {
+const char* const ALREADY_RUNNING = "ZV Velquor l\xE4uft bereits.\r"
+                                    "Der Ring erscheint am Mauszeiger, solange Sie die Strg-Taste gedr\xFC" "ckt halten.";
+
 // The anchor and ring windows exist from their opening to shutdown; the
 // fatal failure of the data folder comes before either is opened.
 bool windowsOpen = false;
@@ -50,7 +53,15 @@ void startup()
     selectedSlot = 0;
     revealedFlag = 0;
     quitFlag = 0;
+    heldOverFullScreen = 0;
     windowsOpen = false;
+
+    // A second copy on the same data folder would undo the first one's
+    // changes: it touches no file and points to the running one.
+    if (!claimSingleCopy()) {
+        messageBox("ZV Velquor", ALREADY_RUNNING, false);
+        shutdown();
+    }
 
     // A change that the last run left unfinished is taken back (or completed)
     // before anything is read, the settings included; while it cannot be, its

@@ -309,3 +309,32 @@ bool shellExecute(const std::string& file, const std::string& parameter, const s
     record("shellExecute " + file + "|" + parameter + "|" + folder);
     return scriptedUi.shellExecuteSucceeds;
 }
+
+// Monitors, the foreground program and other copies.
+
+ScreenRect virtualScreen()
+{
+    record("virtualScreen");
+    return scriptedUi.virtualScreen;
+}
+
+// A state read in every pass, kept out of the log.
+bool displayChanged()
+{
+    if (scriptedUi.displayChanges == 0)
+        return false;
+    --scriptedUi.displayChanges;
+    return true;
+}
+
+ForegroundFacts foregroundFacts()
+{
+    record("foregroundFacts");
+    return scriptedUi.foreground;
+}
+
+bool claimSingleCopy()
+{
+    record("claimSingleCopy");
+    return !scriptedUi.otherCopyRuns;
+}
