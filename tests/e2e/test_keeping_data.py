@@ -170,9 +170,10 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
                         with open(os.path.join(self.data_folder(), name), "wb") as f:
                             f.write(layer + name.encode())
                 before = self.data_files()
-                release = self.hold(held)
                 self.wine.start()
                 self.slot_count(6, "the ring window")
+                # Held once the slot is read, as a viewer opens a picture later.
+                release = self.hold(held)
                 self.reassign(1, "C:\\Tools\\mark.exe")
                 time.sleep(2)
                 # Nothing changed, in this run and on disk.
