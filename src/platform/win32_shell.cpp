@@ -15,6 +15,15 @@
 
 using namespace win32;
 
+namespace {
+
+// The click that starts a program went to velquor, which may therefore let the
+// started program take the foreground; its process is not known beforehand.
+// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-allowsetforegroundwindow
+void allowForeground() { AllowSetForegroundWindow(ASFW_ANY); }
+
+} // namespace
+
 std::optional<Picture> captureIcon(HICON icon)
 {
     ICONINFO info;
@@ -22,36 +31,51 @@ std::optional<Picture> captureIcon(HICON icon)
         DestroyIcon(icon);
         return std::nullopt;
     }
-    const int width = 2 * static_cast<int>(info.xHotspot);
-    const int height = 2 * static_cast<int>(info.yHotspot);
-    Picture picture = makePicture(width, height, false);
-    std::fill(picture.pixels.begin(), picture.pixels.end(), KEY_LEVEL);
-    void* bits = nullptr;
-    HBITMAP canvas = width > 0 && height > 0 ? createDib(width, height, &bits) : nullptr;
-    if (canvas) {
-        const std::size_t count = static_cast<std::size_t>(width) * height;
-        auto* pixels = static_cast<std::uint8_t*>(bits);
-        for (std::size_t i = 0; i < count; ++i) {
-            pixels[i * 4] = KEY_LEVEL;
-            pixels[i * 4 + 1] = KEY_LEVEL;
-            pixels[i * 4 + 2] = KEY_LEVEL;
-            pixels[i * 4 + 3] = 0;
+    HBITMAP canvas = nullptr;
+    HDC dc = nullptr;
+    HGDIOBJ old = nullptr;
+    // Every handle goes, also when memory runs out half-way.
+    auto release = [&] {
+        if (dc) {
+            SelectObject(dc, old);
+            DeleteDC(dc);
         }
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, canvas);
-        DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
-        GdiFlush();
-        picture = rgbPictureFromBgrx(pixels, width, height);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(canvas);
+        if (canvas)
+            DeleteObject(canvas);
+        DestroyIcon(icon);
+        if (info.hbmMask)
+            DeleteObject(info.hbmMask);
+        if (info.hbmColor)
+            DeleteObject(info.hbmColor);
+    };
+    try {
+        const int width = 2 * static_cast<int>(info.xHotspot);
+        const int height = 2 * static_cast<int>(info.yHotspot);
+        Picture picture = makePicture(width, height, false);
+        std::fill(picture.pixels.begin(), picture.pixels.end(), KEY_LEVEL);
+        void* bits = nullptr;
+        canvas = width > 0 && height > 0 ? createDib(width, height, &bits) : nullptr;
+        if (canvas) {
+            const std::size_t count = static_cast<std::size_t>(width) * height;
+            auto* pixels = static_cast<std::uint8_t*>(bits);
+            for (std::size_t i = 0; i < count; ++i) {
+                pixels[i * 4] = KEY_LEVEL;
+                pixels[i * 4 + 1] = KEY_LEVEL;
+                pixels[i * 4 + 2] = KEY_LEVEL;
+                pixels[i * 4 + 3] = 0;
+            }
+            dc = CreateCompatibleDC(nullptr);
+            old = SelectObject(dc, canvas);
+            DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+            GdiFlush();
+            picture = rgbPictureFromBgrx(pixels, width, height);
+        }
+        release();
+        return picture;
+    } catch (...) {
+        release();
+        throw;
     }
-    DestroyIcon(icon);
-    if (info.hbmMask)
-        DeleteObject(info.hbmMask);
-    if (info.hbmColor)
-        DeleteObject(info.hbmColor);
-    return picture;
 }
 
 std::string shellProfileFolder()
@@ -60,7 +84,7 @@ std::string shellProfileFolder()
     using PathFunction = BOOL(WINAPI*)(PCIDLIST_ABSOLUTE, LPSTR);
     using MallocFunction = HRESULT(WINAPI*)(IMalloc**);
     constexpr int PROFILE_FOLDER = 40; // CSIDL_PROFILE
-    HMODULE shell = LoadLibraryA("Shell32.dll");
+    HMODULE shell = loadSystemLibrary("shell32.dll");
     if (!shell)
         return "";
     auto location = procAddress<LocationFunction>(shell, "SHGetSpecialFolderLocation");
@@ -84,6 +108,9 @@ std::string shellProfileFolder()
 
 std::optional<Picture> shellIconPicture(const std::string& path)
 {
+    // The shell's icon handlers are COM objects.
+    // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shgetfileinfoa
+    initialiseCom();
     SHFILEINFOA info{};
     SHGetFileInfoA(path.c_str(), 0, &info, sizeof(info), SHGFI_ICON);
     if (!info.hIcon)
@@ -151,6 +178,7 @@ bool createProcess(const std::string& commandLine, const std::string& workingFol
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process{};
+    allowForeground();
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
                         workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
         return false;
@@ -177,7 +205,11 @@ SHELLEXECUTEINFOA shellExecuteInfo(const std::string& file, const std::string& p
 
 bool shellExecute(const std::string& file, const std::string& parameter, const std::string& folder)
 {
+    // The shell may hand the document to a COM handler.
+    // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shellexecuteexa
+    initialiseCom();
     SHELLEXECUTEINFOA execute = shellExecuteInfo(file, parameter, folder);
+    allowForeground();
     if (!ShellExecuteExA(&execute))
         return false;
     if (execute.hProcess)

@@ -97,12 +97,22 @@ HBITMAP createDib(int width, int height, void** bits);
 // Reads a 32-bit top-down DIB back as an RGB picture.
 Picture rgbPictureFromBgrx(const std::uint8_t* bits, int width, int height);
 
+// The System32 folder, empty when unknown; a library loaded from there by full path.
+std::string systemFolder();
+HMODULE loadSystemLibrary(const char* name);
+bool isOurWindow(HWND hwnd);
+// Gives the foreground back to `before` after a menu or box of ours had it.
+void returnForeground(HWND before);
+
 // Picture controls, list boxes and buttons (win32_controls.cpp).
 LRESULT CALLBACK pictureControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void destroyControlState(ControlState& state);
 void destroyTooltip();
 // Menus and the choosers (win32_dialogs.cpp).
 void destroyMenus();
+// COM for the shell on this thread, set up on first use and kept until
+// releaseChoosers.
+void initialiseCom();
 // Unloads the libraries that the choosers loaded on first use.
 void releaseChoosers();
 

@@ -203,6 +203,38 @@ TEST_F(Win32System, ProfileFolderIsAnExistingFolder)
     EXPECT_TRUE(findEntry(folder).isDirectory) << folder;
 }
 
+std::string folderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
+
+TEST_F(Win32System, LibrariesAndTheCurrentFolderAreTheSystems)
+{
+    const std::string system = win32::systemFolder();
+    ASSERT_FALSE(system.empty());
+    char path[MAX_PATH] = "";
+    ASSERT_GT(GetModuleFileNameA(GetModuleHandleA("msimg32.dll"), path, MAX_PATH), 0u);
+    EXPECT_EQ(lstrcmpiA(folderOf(path).c_str(), system.c_str()), 0) << path;
+    GetCurrentDirectoryA(MAX_PATH, path);
+    EXPECT_EQ(lstrcmpiA(path, system.c_str()), 0) << path;
+
+    // A library beside the program is not found by name.
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string planted = folderOf(path) + "\\velquor-planted.dll";
+    ASSERT_NE(GetFileAttributesA(planted.c_str()), INVALID_FILE_ATTRIBUTES) << planted;
+    EXPECT_EQ(LoadLibraryA("velquor-planted.dll"), nullptr);
+
+    // explorer.exe is the Windows folder's.
+    const std::string windows = windowsFolder();
+    EXPECT_NE(GetFileAttributesA((windows + "\\explorer.exe").c_str()), INVALID_FILE_ATTRIBUTES) << windows;
+}
+
+TEST_F(Win32System, TheShellIsCalledInASingleThreadedApartment)
+{
+    ASSERT_TRUE(shellIconPicture("C:\\windows\\notepad.exe"));
+    using InitialiseFunction = HRESULT(WINAPI*)(LPVOID, DWORD);
+    auto initialise = win32::procAddress<InitialiseFunction>(GetModuleHandleA("ole32.dll"), "CoInitializeEx");
+    ASSERT_NE(initialise, nullptr);
+    EXPECT_EQ(initialise(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+}
+
 TEST_F(Win32System, ProcessesStartOrReportFailure)
 {
     EXPECT_TRUE(createProcess("\"C:\\windows\\system32\\cmd.exe\" /c exit 0", ""));
