@@ -240,7 +240,7 @@ TEST_F(MainLoop, TheKeyboardGoesBackOnceTheSlotMenuAndItsCommandAreDone)
 
 TEST_F(MainLoop, EachRevealPutsTheRingOnTopBeforeItMoves)
 {
-    scriptedUi.ctrlStates = {0x8000, 0, 0x8000};
+    scriptedUi.ctrlStates = {0x8000, 0, 0, 0x8000}; // shown, hidden (two queries), shown
     EXPECT_TRUE(mainLoopPass());
     EXPECT_TRUE(mainLoopPass());
     EXPECT_TRUE(mainLoopPass());

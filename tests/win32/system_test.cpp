@@ -1,6 +1,7 @@
 // Icons, system picture files, the profile folder and process starts.
 #include <windows.h>
 #include <shellapi.h>
+#include <objbase.h>
 
 #include <gtest/gtest.h>
 
