@@ -387,9 +387,15 @@ void restoreForeground(ForegroundHandle before) { returnForeground(reinterpret_c
 void raiseWindow(int window)
 {
     // Windows made topmost after the ring (the taskbar, a small always-on-top
-    // video) would otherwise stay above it.
-    SetWindowPos(windowHandle(window), HWND_TOPMOST, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    // video) would otherwise stay above it. A window that the system still
+    // counts as the first is not restacked on the screen by Wine, while a
+    // window of another program that was clicked since lies above it there
+    // and takes the clicks: a step out of the topmost group and back in is a
+    // real change of place.
+    HWND hwnd = windowHandle(window);
+    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+    SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, flags);
 }
 
 std::string windowsFolder()

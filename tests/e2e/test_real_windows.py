@@ -23,7 +23,7 @@ class RealWindowsTest(RingTestCase):
         """Notepad in front with the keyboard in its edit control."""
         editor = subprocess.Popen(["wine", "notepad"], env=self.wine.env, cwd=self.wine.prefix,
                                   stdin=subprocess.DEVNULL, stdout=self.wine.log, stderr=subprocess.STDOUT)
-        self.addCleanup(editor.kill)
+        self.addCleanup(lambda: (editor.kill(), editor.wait()))
         return self.wine.wait_window(cls="Notepad", exe="notepad.exe", timeout=60)
 
     def edit_text(self, window):
@@ -52,7 +52,8 @@ class RealWindowsTest(RingTestCase):
         left, top, right, bottom = editor["rect"]
         middle = ((left + right) // 2, (top + bottom) // 2 + 20)
         self.wine.click(*middle)
-        self.wine.type_into_edit(editor, "a")
+        self.wine.wait_for(lambda: self.wine.focus()[0] == editor["hwnd"], timeout=20, what="the editor in front")
+        self.typed_reaches(editor, "a", "a")
 
         # A right click on a slot over the window just clicked opens velquor's menu...
         origin = self.reveal_at(middle)
