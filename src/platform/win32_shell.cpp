@@ -78,26 +78,61 @@ std::optional<Picture> captureIcon(HICON icon)
     }
 }
 
+namespace {
+
+// The text in the system's code page; nullopt when a character has no place there.
+std::optional<std::string> inCodePage(const std::wstring& wide)
+{
+    // With UTF-8 as the code page everything fits, and the check is not allowed.
+    // https://learn.microsoft.com/windows/win32/api/stringapiset/nf-stringapiset-widechartomultibyte
+    const bool utf8 = GetACP() == CP_UTF8;
+    BOOL lossy = FALSE;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int size = WideCharToMultiByte(CP_ACP, flags, wide.c_str(), -1, nullptr, 0, nullptr, utf8 ? nullptr : &lossy);
+    if (size <= 0 || lossy)
+        return std::nullopt;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, flags, wide.c_str(), -1, text.data(), size, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(size) - 1);
+    return text;
+}
+
+} // namespace
+
+std::string codePagePath(const std::wstring& path)
+{
+    if (std::optional<std::string> text = inCodePage(path))
+        return *text;
+    // A user name with letters outside the code page: the short name of the
+    // folder is plain ASCII.
+    // https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-getshortpathnamew
+    wchar_t shortPath[MAX_PATH] = L"";
+    const DWORD length = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return "";
+    return inCodePage(shortPath).value_or("");
+}
+
 std::string shellProfileFolder()
 {
     using LocationFunction = HRESULT(WINAPI*)(HWND, int, PIDLIST_ABSOLUTE*);
-    using PathFunction = BOOL(WINAPI*)(PCIDLIST_ABSOLUTE, LPSTR);
+    using PathFunction = BOOL(WINAPI*)(PCIDLIST_ABSOLUTE, LPWSTR);
     using MallocFunction = HRESULT(WINAPI*)(IMalloc**);
     constexpr int PROFILE_FOLDER = 40; // CSIDL_PROFILE
     HMODULE shell = loadSystemLibrary("shell32.dll");
     if (!shell)
         return "";
     auto location = procAddress<LocationFunction>(shell, "SHGetSpecialFolderLocation");
-    auto pathOf = procAddress<PathFunction>(shell, "SHGetPathFromIDListA");
+    auto pathOf = procAddress<PathFunction>(shell, "SHGetPathFromIDListW");
     auto shellMalloc = procAddress<MallocFunction>(shell, "SHGetMalloc");
     std::string folder;
     IMalloc* allocator = nullptr;
     if (location && pathOf && shellMalloc && SUCCEEDED(shellMalloc(&allocator)) && allocator) {
         PIDLIST_ABSOLUTE item = nullptr;
         if (SUCCEEDED(location(nullptr, PROFILE_FOLDER, &item)) && item) {
-            char path[MAX_PATH] = "";
+            wchar_t path[MAX_PATH] = L"";
             if (pathOf(item, path))
-                folder = path;
+                folder = codePagePath(path);
             allocator->Free(item);
         }
         allocator->Release();

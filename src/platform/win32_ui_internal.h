@@ -30,6 +30,10 @@ std::vector<std::uint8_t> premultipliedCopy(const Picture& picture);
 // releases the icon; nullopt when its information cannot be read.
 std::optional<Picture> captureIcon(HICON icon);
 
+// A path in the system's code page, by its short name when the code page
+// cannot hold its letters; empty when neither works.
+std::string codePagePath(const std::wstring& path);
+
 // What shellExecute hands to ShellExecuteExA; its texts point into the
 // arguments, which must outlive it.
 SHELLEXECUTEINFOA shellExecuteInfo(const std::string& file, const std::string& parameter, const std::string& folder);

@@ -236,6 +236,24 @@ TEST_F(Win32System, TheShellIsCalledInASingleThreadedApartment)
     EXPECT_EQ(initialise(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
 }
 
+TEST_F(Win32System, FoldersTheCodePageCannotHoldGoByTheirShortName)
+{
+    wchar_t temp[MAX_PATH] = L"";
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring plain = std::wstring(temp) + L"velquor-plain";
+    const std::wstring cyrillic = std::wstring(temp) + L"velquor-\x0416\x0443\x043A"; // a user name in Cyrillic
+    for (const std::wstring& folder : {plain, cyrillic}) {
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        const std::string path = codePagePath(folder);
+        EXPECT_TRUE(findEntry(path).isDirectory) << path;
+        EXPECT_EQ(path.find('?'), std::string::npos) << path;
+        RemoveDirectoryW(folder.c_str());
+    }
+    char ansiTemp[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, ansiTemp);
+    EXPECT_EQ(codePagePath(plain), std::string(ansiTemp) + "velquor-plain");
+}
+
 TEST_F(Win32System, ProcessesStartOrReportFailure)
 {
     EXPECT_TRUE(createProcess("\"C:\\windows\\system32\\cmd.exe\" /c exit 0", ""));
