@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "commands/slot_menu.h"
 #include "platform/scripted_ui.h"
 #include "ring/ring_window.h"
 #include "store/picture_handles.h"
@@ -191,6 +192,64 @@ TEST_F(MainLoop, RightClickMenuThenCtrlReleasedHidesInTheSamePass)
     EXPECT_TRUE(mainLoopPass());
     ASSERT_EQ(scriptedCalls("messageBox ZV Velquor").size(), 1u);
     EXPECT_TRUE(scriptedCalls("moveWindow").empty());
+}
+
+TEST_F(MainLoop, TheKeyboardGoesBackOnceTheSlotMenuAndItsCommandAreDone)
+{
+    const std::string back = "restoreForeground 77";
+    const std::string info = "messageBox ZV Velquor";
+    const std::string missing = "messageBox Error";
+    const std::string menu = "showPopupMenu";
+    const struct {
+        const char* what;
+        UiEvent next;
+        std::vector<std::string> secondPass; // in this order, among the pass's calls
+    } cases[] = {
+        {"closed without a choice", UiEvent{}, {back}},
+        {"a choice runs first", menuEvent(4), {info, back}},
+        {"a started program comes after", controlEvent(0, ClickKind::LeftClick), {back, missing}},
+        {"the menu opened again", controlEvent(2, ClickKind::RightClick), {back, "foregroundHandle", menu}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        menuForeground.reset();
+        scriptedUi.foregroundWindow = 77; // the editor the user types in
+        scriptedUi.events = {controlEvent(3, ClickKind::RightClick), c.next};
+        scriptedUi.log.clear();
+        EXPECT_TRUE(mainLoopPass());
+        EXPECT_EQ(scriptedCalls("foregroundHandle").size(), 1u);
+        EXPECT_EQ(scriptedCalls("setForegroundWindow 0").size(), 1u);
+        EXPECT_TRUE(scriptedCalls("restoreForeground").empty());
+
+        scriptedUi.log.clear();
+        EXPECT_TRUE(mainLoopPass());
+        std::vector<std::string> seen;
+        for (const std::string& line : scriptedUi.log)
+            for (const std::string& wanted : c.secondPass)
+                if (line.rfind(wanted, 0) == 0)
+                    seen.push_back(wanted);
+        EXPECT_EQ(seen, c.secondPass);
+    }
+    // Once handed back, later passes leave the foreground alone.
+    scriptedUi.log.clear();
+    EXPECT_TRUE(mainLoopPass()); // the menu opened again above is closed: back once more
+    EXPECT_EQ(scriptedCalls("restoreForeground"), std::vector<std::string>{back});
+    scriptedUi.log.clear();
+    EXPECT_TRUE(mainLoopPass());
+    EXPECT_TRUE(scriptedCalls("restoreForeground").empty());
+}
+
+TEST_F(MainLoop, EachRevealPutsTheRingOnTopBeforeItMoves)
+{
+    scriptedUi.ctrlStates = {0x8000, 0, 0, 0x8000}; // shown, hidden (two queries), shown
+    EXPECT_TRUE(mainLoopPass());
+    EXPECT_TRUE(mainLoopPass());
+    EXPECT_TRUE(mainLoopPass());
+    std::vector<std::string> calls;
+    for (const std::string& line : scriptedUi.log)
+        if (line.rfind("raiseWindow", 0) == 0 || line.rfind("moveWindow", 0) == 0)
+            calls.push_back(line);
+    EXPECT_EQ(calls, (std::vector<std::string>{"raiseWindow 0", REVEAL, HIDE, "raiseWindow 0", REVEAL}));
 }
 
 TEST_F(MainLoop, MenuEventsRunTheirCommand)

@@ -209,6 +209,35 @@ TEST_F(Startup, TheEndOfTheSessionWritesTheSettingsOnceBeforeTheProcessIsEnded)
     EXPECT_LT(indexOf("onSessionEnd"), indexOf("waitEvent 100"));
 }
 
+TEST_F(Startup, ACalledOffSessionEndLetsTheNextSaveAndAClosingRequestEndsTheRun)
+{
+    scriptedUi.events = {menuEvent(2)};
+    std::vector<std::optional<std::string>> seen; // data.ini after each session end
+    int waits = 0;
+    scriptedUi.onCall = [&](const std::string& line) {
+        if (line != "waitEvent 100" || ++waits != 3)
+            return;
+        endScriptedSession(true); // a logoff, saved...
+        seen.push_back(fixture::readBytes(data / "data.ini"));
+        fs::remove(data / "data.ini");
+        endScriptedSession(false); // ...then called off by another program
+        endScriptedSession(true, true); // an installer needs velquor closed
+        seen.push_back(fixture::readBytes(data / "data.ini"));
+        fs::remove(data / "data.ini");
+        endScriptedSession(true, true); // another window's notice
+        seen.push_back(fixture::readBytes(data / "data.ini"));
+    };
+
+    EXPECT_EQ(run(), 0);
+
+    const std::string added("[General]\r\nprograms = 6\r\nradius = 110\r\nskin = skin1\r\n");
+    EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{added, added, std::nullopt}));
+    // The run ended as on a close request: saved once more, everything released.
+    EXPECT_EQ(fixture::readBytes(data / "data.ini"), added);
+    EXPECT_EQ(scriptedCalls("waitEvent").size(), 3u);
+    EXPECT_EQ(scriptedCalls("releasePlatform").size(), 1u);
+}
+
 TEST_F(Startup, TemporariesLeftByACrashAreRemovedAtTheNextStart)
 {
     fs::create_directories(data / "Skins");

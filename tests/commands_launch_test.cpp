@@ -106,15 +106,29 @@ TEST_F(LaunchTest, ProgramSlotsStartTheirProgram)
     launchSlot(0);
     bindRecord(1, native + "empty.exe", 7); // any byte but 1 is a program slot
     launchSlot(1);
-    EXPECT_EQ(uiLog(), (std::vector<std::string>{"createProcess \"" + native + "my tool.exe\"|",
-                                                 "createProcess \"" + native + "empty.exe\"|"}));
+    // Each from its own folder, not from whatever folder velquor is in.
+    EXPECT_EQ(uiLog(), (std::vector<std::string>{"createProcess \"" + native + "my tool.exe\"|" + native,
+                                                 "createProcess \"" + native + "empty.exe\"|" + native}));
 }
 
-TEST_F(LaunchTest, FolderSlotsOpenExplorerWithTheFolderUnquoted)
+TEST_F(LaunchTest, FolderSlotsOpenTheWindowsFoldersExplorerWithTheFolderUnquoted)
 {
     bindRecord(2, native + "My Folder\\", 1);
-    launchSlot(2);
-    EXPECT_EQ(uiLog(), (std::vector<std::string>{"createProcess \"explorer.exe\" " + native + "My Folder\\|"}));
+    const struct {
+        std::string windows;
+        std::vector<std::string> started;
+    } cases[] = {
+        {"C:\\Windows", {"createProcess \"C:\\Windows\\explorer.exe\" " + native + "My Folder\\|"}},
+        {"D:\\", {"createProcess \"D:\\explorer.exe\" " + native + "My Folder\\|"}},
+        {"", {}}, // never a bare explorer.exe, which the search would find beside velquor first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.windows);
+        scriptedUi.log.clear();
+        scriptedUi.windowsFolder = c.windows;
+        launchSlot(2);
+        EXPECT_EQ(uiLog(), c.started);
+    }
 }
 
 TEST_F(LaunchTest, MissingTargetsAreReported)

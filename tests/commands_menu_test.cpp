@@ -75,7 +75,8 @@ TEST_F(CommandsTest, SlotMenuOpensOneLeftAndAboveThePointer)
 {
     scriptedUi.cursor = {300, 7};
     showSlotMenu();
-    EXPECT_EQ(scriptedUi.log, (std::vector<std::string>{"cursorPos", "setForegroundWindow 0", "showPopupMenu 0 0 299 6"}));
+    EXPECT_EQ(scriptedUi.log, (std::vector<std::string>{"cursorPos", "foregroundHandle", "setForegroundWindow 0",
+                                                        "showPopupMenu 0 0 299 6"}));
 }
 
 TEST_F(CommandsTest, UnknownCommandIdsDoNothing)

@@ -1,6 +1,8 @@
 #include "app/main_loop.h"
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "app/full_screen.h"
 #include "commands/launch.h"
@@ -19,6 +21,14 @@ bool mainLoopPass()
 {
     const UiEvent e = waitEvent(POLL_INTERVAL);
 
+    // The slot menu of the previous pass has closed. Its choice, if one was
+    // made, is this event: the keyboard goes back once the command has run,
+    // otherwise before anything else happens (a started program comes after).
+    const std::optional<ForegroundHandle> returnTo = std::exchange(menuForeground, std::nullopt);
+    const bool menuChoice = e.kind == UiEventKind::MenuEvent;
+    if (returnTo && !menuChoice)
+        restoreForeground(*returnTo);
+
     if (e.kind == UiEventKind::ControlEvent) {
         const int n = e.control;
         if (n < 0 || n > settings.programs) {
@@ -33,6 +43,8 @@ bool mainLoopPass()
     } else if (e.kind == UiEventKind::MenuEvent) {
         runSlotCommand(e.menuId);
     }
+    if (returnTo && menuChoice)
+        restoreForeground(*returnTo);
 
     // New monitors: a waiting ring moves to the new hidden place at once, a
     // shown one when Ctrl is released.
@@ -71,6 +83,8 @@ void revealRing()
 {
     const ScreenPoint pointer = cursorPos();
     const int side = ringSide();
+    // Windows made always-on-top since the last reveal stay below the ring.
+    raiseWindow(RING_WINDOW);
     moveWindow(RING_WINDOW, clampToInt(static_cast<std::int64_t>(pointer.x) - ringCentre.x),
                clampToInt(static_cast<std::int64_t>(pointer.y) - ringCentre.y), side, side);
 }

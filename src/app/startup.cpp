@@ -25,8 +25,24 @@ const char* const ALREADY_RUNNING = "ZV Velquor l\xE4uft bereits.\r"
 bool windowsOpen = false;
 
 // Logoff and shutdown end the process without the main loop returning: the
-// end of the session is the end of the run.
-void saveAtSessionEnd() { saveSettings(); }
+// end of the session is the end of the run, saved once however many windows
+// are told. A session end that was called off counts for nothing; a request
+// to close this program alone ends the run as the quit command does.
+bool sessionSaved = false;
+
+void saveAtSessionEnd(bool ending, bool closeApp)
+{
+    if (!ending) {
+        sessionSaved = false;
+        return;
+    }
+    if (sessionSaved)
+        return;
+    sessionSaved = true;
+    saveSettings();
+    if (closeApp)
+        quitFlag = 1;
+}
 
 // Temporaries left by a run that ended in the middle of a write or of a
 // change: the files they were to replace are still whole.
@@ -54,7 +70,9 @@ void startup()
     revealedFlag = 0;
     quitFlag = 0;
     heldOverFullScreen = 0;
+    menuForeground.reset();
     windowsOpen = false;
+    sessionSaved = false;
 
     // A second copy on the same data folder would undo the first one's
     // changes: it touches no file and points to the running one.

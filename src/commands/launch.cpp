@@ -14,6 +14,14 @@ bool isBareDrive(const std::string& path)
     return path.size() == 2 && letter && path[1] == ':';
 }
 
+// The file's folder with its last backslash; empty when the only backslash
+// comes first or there is none.
+std::string folderOfFile(const std::string& file)
+{
+    const std::size_t slash = file.rfind('\\');
+    return slash != std::string::npos && slash != 0 ? file.substr(0, slash + 1) : std::string();
+}
+
 } // namespace
 
 bool programFileExists(const std::string& path)
@@ -43,13 +51,18 @@ void startProgram(const std::string& file, const std::string& parameter, const s
     if (createProcess(commandLineFor(file, parameter), workingFolder))
         return;
     // Documents and shortcuts: the shell opens them, from their own folder.
-    std::string folder = workingFolder;
-    if (folder.empty()) {
-        const std::size_t slash = file.rfind('\\');
-        if (slash != std::string::npos && slash != 0)
-            folder = file.substr(0, slash + 1);
-    }
-    shellExecute(file, parameter, folder);
+    shellExecute(file, parameter, workingFolder.empty() ? folderOfFile(file) : workingFolder);
+}
+
+void startExplorer(const std::string& folder)
+{
+    // By its full path: a bare "explorer.exe" is looked for in velquor's own
+    // folder and in the current folder before the Windows folder.
+    // https://learn.microsoft.com/windows/win32/api/processthreadsapi/nf-processthreadsapi-createprocessa
+    const std::string windows = windowsFolder();
+    if (windows.empty())
+        return;
+    startProgram(windows + (windows.back() == '\\' ? "" : "\\") + "explorer.exe", folder, "");
 }
 
 void launchSlot(int n)
@@ -57,14 +70,15 @@ void launchSlot(int n)
     const SlotRecord& record = slotTable[n];
     if (record.isFolder == 1) {
         if (folderExists(record.path))
-            startProgram("explorer.exe", record.path, "");
+            startExplorer(record.path);
         else
             messageBox("Error",
                        "Der Ordner existiert nicht oder befindet\r"
                        "sich auf einem nicht angeschlossenen Medium!",
                        false);
     } else if (programFileExists(record.path)) {
-        startProgram(record.path, "", "");
+        // From its own folder, as Explorer and shortcuts start it.
+        startProgram(record.path, "", folderOfFile(record.path));
     } else {
         messageBox("Error",
                    "Das Programm existiert nicht oder befindet\r"

@@ -46,9 +46,15 @@ void buildSlotMenu()
     appendMenuEntry(SLOT_MENU, 3, "Beenden");
 }
 
+std::optional<ForegroundHandle> menuForeground;
+
 void showSlotMenu()
 {
     const ScreenPoint pointer = cursorPos();
+    // A popup menu needs its owner in the foreground to close when the user
+    // clicks elsewhere; the ring never takes it on its own.
+    // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-trackpopupmenu
+    menuForeground = foregroundHandle();
     setForegroundWindow(RING_WINDOW);
     showPopupMenu(SLOT_MENU, RING_WINDOW, pointer.x - 1, pointer.y - 1);
 }

@@ -1,9 +1,16 @@
 // The slot menu and its commands.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "platform/ui.h"
+
 constexpr int RADIUS_STEP = 10;
+
+// The window that had the keyboard when the slot menu took it; the main loop
+// hands it back once the menu has closed and its command, if any, has run.
+extern std::optional<ForegroundHandle> menuForeground;
 
 void buildSlotMenu();
 void showSlotMenu();

@@ -52,19 +52,17 @@ void endProcess(int exitCode)
     throw ProcessEnded{exitCode};
 }
 
-void onSessionEnd(void (*handler)())
+void onSessionEnd(void (*handler)(bool, bool))
 {
     record("onSessionEnd");
     scriptedUi.sessionEndHandler = handler;
 }
 
-void endScriptedSession(bool ending)
+void endScriptedSession(bool ending, bool closeApp)
 {
-    record(std::string("endSession ") + (ending ? "1" : "0"));
-    if (ending && !scriptedUi.sessionEnded && scriptedUi.sessionEndHandler) {
-        scriptedUi.sessionEnded = true;
-        scriptedUi.sessionEndHandler();
-    }
+    record(std::string("endSession ") + (ending ? "1" : "0") + (closeApp ? " closeapp" : ""));
+    if (scriptedUi.sessionEndHandler)
+        scriptedUi.sessionEndHandler(ending, closeApp);
 }
 
 UiEvent waitEvent(int timeoutMs)
@@ -338,3 +336,18 @@ bool claimSingleCopy()
     record("claimSingleCopy");
     return !scriptedUi.otherCopyRuns;
 }
+
+ForegroundHandle foregroundHandle()
+{
+    record("foregroundHandle");
+    return scriptedUi.foregroundWindow;
+}
+
+void restoreForeground(ForegroundHandle before)
+{
+    record("restoreForeground " + std::to_string(before));
+}
+
+void raiseWindow(int window) { record("raiseWindow" + numbers({window})); }
+
+std::string windowsFolder() { return scriptedUi.windowsFolder; }

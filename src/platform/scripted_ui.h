@@ -57,6 +57,8 @@ struct ScriptedUi {
     std::map<std::string, Picture> shellIcons; // shellIconPicture answers by path
     bool createProcessSucceeds = true;
     bool shellExecuteSucceeds = true;
+    ForegroundHandle foregroundWindow = 0; // foregroundHandle answer
+    std::string windowsFolder = "C:\\Windows";
     int dryWaitLimit = 1000;
     // Monitors, the foreground program and other copies.
     ScreenRect virtualScreen{0, 0, 1920, 1080};
@@ -72,8 +74,7 @@ struct ScriptedUi {
     std::function<void(const std::string&)> onCall;
 
     int dryWaits = 0;
-    void (*sessionEndHandler)() = nullptr; // as registered with onSessionEnd
-    bool sessionEnded = false;
+    void (*sessionEndHandler)(bool, bool) = nullptr; // as registered with onSessionEnd
 };
 
 // What the double holds right now, as the system would count its objects:
@@ -92,7 +93,7 @@ extern ScriptedUi scriptedUi;
 ScriptedLiveCounts scriptedLiveCounts();
 void resetScriptedUi();
 // The end-of-session notice as a window gets it; ending false is a session
-// end that was called off. Runs the registered handler at most once.
-void endScriptedSession(bool ending);
+// end that was called off, closeApp a request to close this program alone.
+void endScriptedSession(bool ending, bool closeApp = false);
 // Log lines that start with prefix, in order.
 std::vector<std::string> scriptedCalls(const std::string& prefix);

@@ -48,10 +48,12 @@ struct ScreenRect {
 void initPlatform();
 void releasePlatform();
 [[noreturn]] void endProcess(int exitCode);
-// Registers what runs when the session ends (logoff, shutdown): called once,
-// with the first end-of-session notice to any of the program's windows and
-// before the system may end the process; the process may be gone right after.
-void onSessionEnd(void (*handler)());
+// Registers what runs with every end-of-session notice to any of the
+// program's windows (each window gets one), before the system may end the
+// process; the process may be gone right after. ending is false for a session
+// end that was called off; closeApp is set when the system asks this program
+// alone to close (the Restart Manager, for an installer or an update).
+void onSessionEnd(void (*handler)(bool ending, bool closeApp));
 
 // Returns one event per call: first the events held from earlier messages,
 // in arrival order; otherwise it waits up to timeoutMs (WAIT_FOREVER: no
@@ -61,7 +63,7 @@ UiEvent waitEvent(int timeoutMs);
 
 enum class WindowKind {
     Anchor, // top-level, never shown
-    Ring,   // WS_POPUP only, shown (and so activated) at once
+    Ring,   // WS_POPUP, a tool window that is shown at once and never activated
     Dialog  // caption and fixed frame, no system menu, centred, button-face background
 };
 // Opens window `window` with the given inner size; x and y are ignored for a
@@ -71,7 +73,7 @@ void openWindow(int window, WindowKind kind, int x, int y, int width, int height
 void closeWindow(int window);
 void setWindowTopmost(int window);
 void setWindowBackground(int window, std::uint32_t rgb);
-// Replaces the whole extended style by WS_EX_LAYERED and sets the colour key.
+// Adds WS_EX_LAYERED to the extended style and sets the colour key.
 void makeWindowLayered(int window, std::uint32_t keyRgb);
 // Moves and sizes without activating and without touching the z-order.
 void moveWindow(int window, int x, int y, int width, int height);
@@ -149,3 +151,15 @@ ForegroundFacts foregroundFacts();
 // Claims the one-copy mark of the logon session, held until the process ends
 // however it ends; false when another copy holds it.
 bool claimSingleCopy();
+// The keyboard and the z-order on a shared desktop, and the system's folders.
+// The foreground window, whoever it belongs to; 0 when there is none.
+using ForegroundHandle = std::uintptr_t;
+ForegroundHandle foregroundHandle();
+// Hands the keyboard back to a window that had it before a menu or box of
+// ours took it: only while it still exists and the foreground is ours or
+// nobody's.
+void restoreForeground(ForegroundHandle before);
+// Puts the window at the top of the always-on-top windows without activating it.
+void raiseWindow(int window);
+// The Windows folder ("C:\\Windows"); empty when the system does not say.
+std::string windowsFolder();

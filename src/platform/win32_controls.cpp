@@ -257,16 +257,17 @@ void setControlPicture(int control, const Picture* picture)
     if (it == controls.end() || it->second.kind != ControlKind::Picture)
         return;
     ControlState& state = it->second;
+    // The copy is made before any handle: memory that runs out here leaves
+    // the control as it was, with nothing half-made.
+    const std::vector<std::uint8_t> copy = picture ? premultipliedCopy(*picture) : std::vector<std::uint8_t>();
     releaseControlPicture(state);
     if (picture) {
         void* bits = nullptr;
         state.picture = picture->width > 0 && picture->height > 0
                             ? createDib(picture->width, picture->height, &bits)
                             : nullptr;
-        if (state.picture) {
-            const std::vector<std::uint8_t> copy = premultipliedCopy(*picture);
+        if (state.picture)
             std::memcpy(bits, copy.data(), copy.size());
-        }
         state.pictureHasAlpha = picture->hasAlpha;
         state.pictureWidth = picture->width;
         state.pictureHeight = picture->height;

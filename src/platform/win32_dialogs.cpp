@@ -17,12 +17,14 @@ namespace {
 HMODULE comdlg32 = nullptr;
 HMODULE ole32 = nullptr;
 HMODULE shell32 = nullptr;
+bool comTried = false;
+bool comInitialised = false;
 
 // Loads a library once and keeps it until releaseChoosers.
 HMODULE loadOnce(HMODULE& module, const char* name)
 {
     if (!module)
-        module = LoadLibraryA(name);
+        module = loadSystemLibrary(name);
     return module;
 }
 
@@ -58,8 +60,27 @@ void enableWindows(const std::vector<HWND>& disabled)
 
 } // namespace
 
+void win32::initialiseCom()
+{
+    using InitialiseFunction = HRESULT(WINAPI*)(LPVOID, DWORD);
+    if (comTried)
+        return;
+    comTried = true;
+    HMODULE com = loadOnce(ole32, "OLE32.DLL");
+    auto initialise = com ? procAddress<InitialiseFunction>(com, "CoInitializeEx") : nullptr;
+    // The shell's objects want a single-threaded apartment, without OLE1's DDE.
+    // https://learn.microsoft.com/windows/win32/api/objbase/ne-objbase-coinit
+    comInitialised = initialise && SUCCEEDED(initialise(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+}
+
 void win32::releaseChoosers()
 {
+    using UninitialiseFunction = void(WINAPI*)();
+    if (comInitialised)
+        if (auto uninitialise = procAddress<UninitialiseFunction>(ole32, "CoUninitialize"))
+            uninitialise();
+    comTried = false;
+    comInitialised = false;
     for (HMODULE* module : {&comdlg32, &ole32, &shell32}) {
         if (*module)
             FreeLibrary(*module);
@@ -99,10 +120,15 @@ void showPopupMenu(int menu, int window, int x, int y)
 
 BoxAnswer messageBox(const std::string& title, const std::string& text, bool yesNo)
 {
+    // The ring never has the keyboard, so the box takes it while it is open
+    // (the click that led here lets it) and hands it back afterwards.
+    HWND before = GetForegroundWindow();
     HWND owner = dialogOwner();
     const std::vector<HWND> disabled = disableOurWindows(owner);
-    const int answer = MessageBoxA(owner, text.c_str(), title.c_str(), yesNo ? MB_YESNO : MB_OK);
+    const int answer =
+        MessageBoxA(owner, text.c_str(), title.c_str(), (yesNo ? MB_YESNO : MB_OK) | MB_SETFOREGROUND);
     enableWindows(disabled);
+    returnForeground(before);
     if (answer == IDYES)
         return BoxAnswer::Yes;
     if (answer == IDNO)
@@ -128,9 +154,18 @@ std::string chooseProgramFile(const std::string& title)
     choice.nMaxFile = MAX_PATH;
     choice.lpstrTitle = title.c_str();
     choice.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY; // 0x8080C
+    HWND before = GetForegroundWindow();
     const std::vector<HWND> disabled = disableOurWindows(owner);
+    // OFN_NOCHANGEDIR does not hold for the open dialog: the current folder
+    // is put back, so that the last folder browsed is not kept in use.
+    // https://learn.microsoft.com/windows/win32/api/commdlg/ns-commdlg-openfilenamea
+    char current[MAX_PATH] = "";
+    const DWORD currentLength = GetCurrentDirectoryA(MAX_PATH, current);
     const bool chosen = open(&choice) != FALSE;
+    if (currentLength > 0 && currentLength < MAX_PATH)
+        SetCurrentDirectoryA(current);
     enableWindows(disabled);
+    returnForeground(before);
     return chosen ? std::string(file) : std::string();
 }
 
@@ -161,10 +196,14 @@ bool chooseFolder(const std::string& title, std::string& path)
     browseInfo.pidlRoot = nullptr;
     browseInfo.pszDisplayName = name;
     browseInfo.lpszTitle = title.c_str();
-    browseInfo.ulFlags = BIF_NEWDIALOGSTYLE | BIF_EDITBOX; // 0x50
+    // Only file-system folders can be chosen: "This PC" or the Control Panel
+    // have no path.
+    browseInfo.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX; // 0x51
+    HWND before = GetForegroundWindow();
     const std::vector<HWND> disabled = disableOurWindows(owner);
     PIDLIST_ABSOLUTE item = browse(&browseInfo);
     enableWindows(disabled);
+    returnForeground(before);
     bool chosen = false;
     if (item) {
         char folder[MAX_PATH] = "";

@@ -15,6 +15,15 @@
 
 using namespace win32;
 
+namespace {
+
+// The click that starts a program went to velquor, which may therefore let the
+// started program take the foreground; its process is not known beforehand.
+// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-allowsetforegroundwindow
+void allowForeground() { AllowSetForegroundWindow(ASFW_ANY); }
+
+} // namespace
+
 std::optional<Picture> captureIcon(HICON icon)
 {
     ICONINFO info;
@@ -22,58 +31,108 @@ std::optional<Picture> captureIcon(HICON icon)
         DestroyIcon(icon);
         return std::nullopt;
     }
-    const int width = 2 * static_cast<int>(info.xHotspot);
-    const int height = 2 * static_cast<int>(info.yHotspot);
-    Picture picture = makePicture(width, height, false);
-    std::fill(picture.pixels.begin(), picture.pixels.end(), KEY_LEVEL);
-    void* bits = nullptr;
-    HBITMAP canvas = width > 0 && height > 0 ? createDib(width, height, &bits) : nullptr;
-    if (canvas) {
-        const std::size_t count = static_cast<std::size_t>(width) * height;
-        auto* pixels = static_cast<std::uint8_t*>(bits);
-        for (std::size_t i = 0; i < count; ++i) {
-            pixels[i * 4] = KEY_LEVEL;
-            pixels[i * 4 + 1] = KEY_LEVEL;
-            pixels[i * 4 + 2] = KEY_LEVEL;
-            pixels[i * 4 + 3] = 0;
+    HBITMAP canvas = nullptr;
+    HDC dc = nullptr;
+    HGDIOBJ old = nullptr;
+    // Every handle goes, also when memory runs out half-way.
+    auto release = [&] {
+        if (dc) {
+            SelectObject(dc, old);
+            DeleteDC(dc);
         }
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, canvas);
-        DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
-        GdiFlush();
-        picture = rgbPictureFromBgrx(pixels, width, height);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(canvas);
+        if (canvas)
+            DeleteObject(canvas);
+        DestroyIcon(icon);
+        if (info.hbmMask)
+            DeleteObject(info.hbmMask);
+        if (info.hbmColor)
+            DeleteObject(info.hbmColor);
+    };
+    try {
+        const int width = 2 * static_cast<int>(info.xHotspot);
+        const int height = 2 * static_cast<int>(info.yHotspot);
+        Picture picture = makePicture(width, height, false);
+        std::fill(picture.pixels.begin(), picture.pixels.end(), KEY_LEVEL);
+        void* bits = nullptr;
+        canvas = width > 0 && height > 0 ? createDib(width, height, &bits) : nullptr;
+        if (canvas) {
+            const std::size_t count = static_cast<std::size_t>(width) * height;
+            auto* pixels = static_cast<std::uint8_t*>(bits);
+            for (std::size_t i = 0; i < count; ++i) {
+                pixels[i * 4] = KEY_LEVEL;
+                pixels[i * 4 + 1] = KEY_LEVEL;
+                pixels[i * 4 + 2] = KEY_LEVEL;
+                pixels[i * 4 + 3] = 0;
+            }
+            dc = CreateCompatibleDC(nullptr);
+            old = SelectObject(dc, canvas);
+            DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+            GdiFlush();
+            picture = rgbPictureFromBgrx(pixels, width, height);
+        }
+        release();
+        return picture;
+    } catch (...) {
+        release();
+        throw;
     }
-    DestroyIcon(icon);
-    if (info.hbmMask)
-        DeleteObject(info.hbmMask);
-    if (info.hbmColor)
-        DeleteObject(info.hbmColor);
-    return picture;
+}
+
+namespace {
+
+// The text in the system's code page; nullopt when a character has no place there.
+std::optional<std::string> inCodePage(const std::wstring& wide)
+{
+    // With UTF-8 as the code page everything fits, and the check is not allowed.
+    // https://learn.microsoft.com/windows/win32/api/stringapiset/nf-stringapiset-widechartomultibyte
+    const bool utf8 = GetACP() == CP_UTF8;
+    BOOL lossy = FALSE;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int size = WideCharToMultiByte(CP_ACP, flags, wide.c_str(), -1, nullptr, 0, nullptr, utf8 ? nullptr : &lossy);
+    if (size <= 0 || lossy)
+        return std::nullopt;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, flags, wide.c_str(), -1, text.data(), size, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(size) - 1);
+    return text;
+}
+
+} // namespace
+
+std::string codePagePath(const std::wstring& path)
+{
+    if (std::optional<std::string> text = inCodePage(path))
+        return *text;
+    // A user name with letters outside the code page: the short name of the
+    // folder is plain ASCII.
+    // https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-getshortpathnamew
+    wchar_t shortPath[MAX_PATH] = L"";
+    const DWORD length = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return "";
+    return inCodePage(shortPath).value_or("");
 }
 
 std::string shellProfileFolder()
 {
     using LocationFunction = HRESULT(WINAPI*)(HWND, int, PIDLIST_ABSOLUTE*);
-    using PathFunction = BOOL(WINAPI*)(PCIDLIST_ABSOLUTE, LPSTR);
+    using PathFunction = BOOL(WINAPI*)(PCIDLIST_ABSOLUTE, LPWSTR);
     using MallocFunction = HRESULT(WINAPI*)(IMalloc**);
     constexpr int PROFILE_FOLDER = 40; // CSIDL_PROFILE
-    HMODULE shell = LoadLibraryA("Shell32.dll");
+    HMODULE shell = loadSystemLibrary("shell32.dll");
     if (!shell)
         return "";
     auto location = procAddress<LocationFunction>(shell, "SHGetSpecialFolderLocation");
-    auto pathOf = procAddress<PathFunction>(shell, "SHGetPathFromIDListA");
+    auto pathOf = procAddress<PathFunction>(shell, "SHGetPathFromIDListW");
     auto shellMalloc = procAddress<MallocFunction>(shell, "SHGetMalloc");
     std::string folder;
     IMalloc* allocator = nullptr;
     if (location && pathOf && shellMalloc && SUCCEEDED(shellMalloc(&allocator)) && allocator) {
         PIDLIST_ABSOLUTE item = nullptr;
         if (SUCCEEDED(location(nullptr, PROFILE_FOLDER, &item)) && item) {
-            char path[MAX_PATH] = "";
+            wchar_t path[MAX_PATH] = L"";
             if (pathOf(item, path))
-                folder = path;
+                folder = codePagePath(path);
             allocator->Free(item);
         }
         allocator->Release();
@@ -84,6 +143,9 @@ std::string shellProfileFolder()
 
 std::optional<Picture> shellIconPicture(const std::string& path)
 {
+    // The shell's icon handlers are COM objects.
+    // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shgetfileinfoa
+    initialiseCom();
     SHFILEINFOA info{};
     SHGetFileInfoA(path.c_str(), 0, &info, sizeof(info), SHGFI_ICON);
     if (!info.hIcon)
@@ -151,6 +213,7 @@ bool createProcess(const std::string& commandLine, const std::string& workingFol
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process{};
+    allowForeground();
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
                         workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
         return false;
@@ -177,7 +240,11 @@ SHELLEXECUTEINFOA shellExecuteInfo(const std::string& file, const std::string& p
 
 bool shellExecute(const std::string& file, const std::string& parameter, const std::string& folder)
 {
+    // The shell may hand the document to a COM handler.
+    // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shellexecuteexa
+    initialiseCom();
     SHELLEXECUTEINFOA execute = shellExecuteInfo(file, parameter, folder);
+    allowForeground();
     if (!ShellExecuteExA(&execute))
         return false;
     if (execute.hProcess)

@@ -30,6 +30,10 @@ std::vector<std::uint8_t> premultipliedCopy(const Picture& picture);
 // releases the icon; nullopt when its information cannot be read.
 std::optional<Picture> captureIcon(HICON icon);
 
+// A path in the system's code page, by its short name when the code page
+// cannot hold its letters; empty when neither works.
+std::string codePagePath(const std::wstring& path);
+
 // What shellExecute hands to ShellExecuteExA; its texts point into the
 // arguments, which must outlive it.
 SHELLEXECUTEINFOA shellExecuteInfo(const std::string& file, const std::string& parameter, const std::string& folder);
@@ -99,6 +103,12 @@ Picture rgbPictureFromBgrx(const std::uint8_t* bits, int width, int height);
 
 // Set when the monitors changed, taken by displayChanged (win32_screen.cpp).
 extern bool displayChangePending;
+// The System32 folder, empty when unknown; a library loaded from there by full path.
+std::string systemFolder();
+HMODULE loadSystemLibrary(const char* name);
+bool isOurWindow(HWND hwnd);
+// Gives the foreground back to `before` after a menu or box of ours had it.
+void returnForeground(HWND before);
 
 // Picture controls, list boxes and buttons (win32_controls.cpp).
 LRESULT CALLBACK pictureControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -106,6 +116,9 @@ void destroyControlState(ControlState& state);
 void destroyTooltip();
 // Menus and the choosers (win32_dialogs.cpp).
 void destroyMenus();
+// COM for the shell on this thread, set up on first use and kept until
+// releaseChoosers.
+void initialiseCom();
 // Unloads the libraries that the choosers loaded on first use.
 void releaseChoosers();
 

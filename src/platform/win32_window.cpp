@@ -86,8 +86,7 @@ void commandEvent(WPARAM wParam, LPARAM lParam)
     }
 }
 
-void (*sessionEndHandler)() = nullptr;
-bool sessionEnded = false;
+void (*sessionEndHandler)(bool ending, bool closeApp) = nullptr;
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -95,11 +94,11 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:
-        // Every top-level window gets the notice; the work is done once.
-        if (wParam && !sessionEnded && sessionEndHandler) {
-            sessionEnded = true;
-            sessionEndHandler();
-        }
+        // ENDSESSION_CLOSEAPP: the Restart Manager asks the program to close
+        // (an installer or an update needs it gone) and waits for it to end.
+        // https://learn.microsoft.com/windows/win32/shutdown/wm-endsession
+        if (sessionEndHandler)
+            sessionEndHandler(wParam != FALSE, (static_cast<DWORD>(lParam) & ENDSESSION_CLOSEAPP) != 0);
         return 0;
     case WM_DISPLAYCHANGE:
         // Every top-level window gets it; the main loop moves the waiting ring.
@@ -114,6 +113,14 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_COMMAND:
         commandEvent(wParam, lParam);
         return 0;
+    case WM_MOUSEACTIVATE: {
+        // A click on the ring or on a slot button (whose static control passes
+        // the message up here) leaves the keyboard where it was.
+        const WindowState* state = windowStateOf(hwnd);
+        if (state && state->kind == WindowKind::Ring)
+            return MA_NOACTIVATE;
+        break;
+    }
     case WM_ERASEBKGND: {
         const WindowState* state = windowStateOf(hwnd);
         RECT client;
@@ -136,6 +143,17 @@ HWND windowHandle(int window)
 
 void initPlatform()
 {
+    // Libraries are taken from System32 alone, never from the program's own
+    // folder (where a download may have put one of the same name) nor from the
+    // current folder. Looked up by name: without KB2533623 Windows 7 lacks it,
+    // and the libraries the program loads itself go by full path anyway.
+    // https://learn.microsoft.com/windows/win32/api/libloaderapi/nf-libloaderapi-setdefaultdlldirectories
+    using SearchFunction = BOOL(WINAPI*)(DWORD);
+    if (auto search = procAddress<SearchFunction>(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories"))
+        search(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // The current folder is never one of the user's: a folder in use by a
+    // process cannot be removed or renamed.
+    SetCurrentDirectoryA(systemFolder().c_str());
     instance = GetModuleHandleA(nullptr);
     // Older common-controls libraries refuse flags they do not know, so the
     // tooltip class is asked for on its own first.
@@ -143,7 +161,7 @@ void initPlatform()
     InitCommonControlsEx(&classes);
     classes.dwICC = ICC_STANDARD_CLASSES;
     InitCommonControlsEx(&classes);
-    msimg32 = LoadLibraryA("msimg32.dll");
+    msimg32 = loadSystemLibrary("msimg32.dll");
     if (msimg32)
         alphaBlend = procAddress<AlphaBlendFunction>(msimg32, "AlphaBlend");
 
@@ -181,11 +199,7 @@ void releasePlatform()
 
 void endProcess(int exitCode) { ExitProcess(static_cast<UINT>(exitCode)); }
 
-void onSessionEnd(void (*handler)())
-{
-    sessionEndHandler = handler;
-    sessionEnded = false;
-}
+void onSessionEnd(void (*handler)(bool ending, bool closeApp)) { sessionEndHandler = handler; }
 
 UiEvent waitEvent(int timeoutMs)
 {
@@ -230,7 +244,11 @@ void openWindow(int window, WindowKind kind, int x, int y, int width, int height
         x = (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2;
         y = (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2;
     }
-    HWND hwnd = CreateWindowExA(0, WINDOW_CLASS, title.c_str(), style, x, y, outerWidth, outerHeight,
+    // The ring never takes the keyboard from the window the user works in,
+    // and as a tool window it stays out of Alt+Tab.
+    // https://learn.microsoft.com/windows/win32/winmsg/extended-window-styles
+    const DWORD exStyle = kind == WindowKind::Ring ? WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW : 0;
+    HWND hwnd = CreateWindowExA(exStyle, WINDOW_CLASS, title.c_str(), style, x, y, outerWidth, outerHeight,
                                 windowHandle(owner), nullptr, instance, nullptr);
     if (!hwnd)
         return;
@@ -239,8 +257,14 @@ void openWindow(int window, WindowKind kind, int x, int y, int width, int height
     state.hwnd = hwnd;
     state.kind = kind;
     windows[window] = state;
-    if (kind != WindowKind::Anchor)
-        ShowWindow(hwnd, SW_SHOW);
+    // Shown by SetWindowPos, not ShowWindow: the first ShowWindow of a process
+    // takes the show state of the shortcut that started it ("Run: Minimised").
+    // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-showwindow
+    if (kind == WindowKind::Ring)
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    else if (kind == WindowKind::Dialog)
+        SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
 void closeWindow(int window)
@@ -285,7 +309,7 @@ void setWindowBackground(int window, std::uint32_t rgb)
 void makeWindowLayered(int window, std::uint32_t keyRgb)
 {
     HWND hwnd = windowHandle(window);
-    SetWindowLongA(hwnd, GWL_EXSTYLE, WS_EX_LAYERED);
+    SetWindowLongA(hwnd, GWL_EXSTYLE, GetWindowLongA(hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
     SetLayeredWindowAttributes(hwnd, colourRef(keyRgb), 0, LWA_COLORKEY);
 }
 
@@ -322,4 +346,65 @@ ScreenPoint cursorPos()
     POINT p{};
     GetCursorPos(&p);
     return {p.x, p.y};
+}
+
+namespace win32 {
+
+std::string systemFolder()
+{
+    char folder[MAX_PATH] = "";
+    const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
+}
+
+HMODULE loadSystemLibrary(const char* name)
+{
+    const std::string folder = systemFolder();
+    if (folder.empty())
+        return nullptr;
+    return LoadLibraryA((folder + (folder.back() == '\\' ? "" : "\\") + name).c_str());
+}
+
+bool isOurWindow(HWND hwnd)
+{
+    DWORD process = 0;
+    if (hwnd)
+        GetWindowThreadProcessId(hwnd, &process);
+    return hwnd && process == GetCurrentProcessId();
+}
+
+void returnForeground(HWND before)
+{
+    if (!before || !IsWindow(before) || isOurWindow(before))
+        return;
+    HWND now = GetForegroundWindow();
+    if (!now || isOurWindow(now))
+        SetForegroundWindow(before);
+}
+
+} // namespace win32
+
+ForegroundHandle foregroundHandle() { return reinterpret_cast<ForegroundHandle>(GetForegroundWindow()); }
+
+void restoreForeground(ForegroundHandle before) { returnForeground(reinterpret_cast<HWND>(before)); }
+
+void raiseWindow(int window)
+{
+    // Windows made topmost after the ring (the taskbar, a small always-on-top
+    // video) would otherwise stay above it. A window that the system still
+    // counts as the first is not restacked on the screen by Wine, while a
+    // window of another program that was clicked since lies above it there
+    // and takes the clicks: a step out of the topmost group and back in is a
+    // real change of place.
+    HWND hwnd = windowHandle(window);
+    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+    SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, flags);
+}
+
+std::string windowsFolder()
+{
+    char folder[MAX_PATH] = "";
+    const UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
 }

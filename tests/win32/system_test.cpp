@@ -1,6 +1,7 @@
 // Icons, system picture files, the profile folder and process starts.
 #include <windows.h>
 #include <shellapi.h>
+#include <objbase.h>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,56 @@ TEST_F(Win32System, ProfileFolderIsAnExistingFolder)
     const std::string folder = shellProfileFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(findEntry(folder).isDirectory) << folder;
+}
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
+
+TEST_F(Win32System, LibrariesAndTheCurrentFolderAreTheSystems)
+{
+    const std::string system = win32::systemFolder();
+    ASSERT_FALSE(system.empty());
+    char path[MAX_PATH] = "";
+    ASSERT_GT(GetModuleFileNameA(GetModuleHandleA("msimg32.dll"), path, MAX_PATH), 0u);
+    EXPECT_EQ(lstrcmpiA(folderOf(path).c_str(), system.c_str()), 0) << path;
+    GetCurrentDirectoryA(MAX_PATH, path);
+    EXPECT_EQ(lstrcmpiA(path, system.c_str()), 0) << path;
+
+    // A library beside the program is not found by name.
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string planted = folderOf(path) + "\\velquor-planted.dll";
+    ASSERT_NE(GetFileAttributesA(planted.c_str()), INVALID_FILE_ATTRIBUTES) << planted;
+    EXPECT_EQ(LoadLibraryA("velquor-planted.dll"), nullptr);
+
+    // explorer.exe is the Windows folder's.
+    const std::string windows = windowsFolder();
+    EXPECT_NE(GetFileAttributesA((windows + "\\explorer.exe").c_str()), INVALID_FILE_ATTRIBUTES) << windows;
+}
+
+TEST_F(Win32System, TheShellIsCalledInASingleThreadedApartment)
+{
+    ASSERT_TRUE(shellIconPicture("C:\\windows\\notepad.exe"));
+    using InitialiseFunction = HRESULT(WINAPI*)(LPVOID, DWORD);
+    auto initialise = win32::procAddress<InitialiseFunction>(GetModuleHandleA("ole32.dll"), "CoInitializeEx");
+    ASSERT_NE(initialise, nullptr);
+    EXPECT_EQ(initialise(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+}
+
+TEST_F(Win32System, FoldersTheCodePageCannotHoldGoByTheirShortName)
+{
+    wchar_t temp[MAX_PATH] = L"";
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring plain = std::wstring(temp) + L"velquor-plain";
+    const std::wstring cyrillic = std::wstring(temp) + L"velquor-\x0416\x0443\x043A"; // a user name in Cyrillic
+    for (const std::wstring& folder : {plain, cyrillic}) {
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        const std::string path = codePagePath(folder);
+        EXPECT_TRUE(findEntry(path).isDirectory) << path;
+        EXPECT_EQ(path.find('?'), std::string::npos) << path;
+        RemoveDirectoryW(folder.c_str());
+    }
+    char ansiTemp[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, ansiTemp);
+    EXPECT_EQ(codePagePath(plain), std::string(ansiTemp) + "velquor-plain");
 }
 
 TEST_F(Win32System, ProcessesStartOrReportFailure)

@@ -147,7 +147,8 @@ TEST_F(Win32Ui, RingIsAnOwnedLayeredPopupAndTheAnchorStaysHidden)
     EXPECT_EQ(GetWindow(ring, GW_OWNER), anchor);
     const LONG style = GetWindowLongA(ring, GWL_STYLE);
     EXPECT_EQ(style & ~(WS_VISIBLE | WS_CLIPSIBLINGS), static_cast<LONG>(WS_POPUP));
-    EXPECT_EQ(GetWindowLongA(ring, GWL_EXSTYLE) & ~WS_EX_TOPMOST, WS_EX_LAYERED);
+    // Layered without losing the styles that keep it from taking the keyboard.
+    EXPECT_EQ(GetWindowLongA(ring, GWL_EXSTYLE) & ~WS_EX_TOPMOST, WS_EX_LAYERED | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW);
     EXPECT_TRUE(GetWindowLongA(ring, GWL_EXSTYLE) & WS_EX_TOPMOST);
     COLORREF key = 0;
     DWORD flags = 0;
@@ -169,6 +170,81 @@ TEST_F(Win32Ui, RingIsAnOwnedLayeredPopupAndTheAnchorStaysHidden)
     EXPECT_EQ(moved.top, -284);
     EXPECT_EQ(moved.width, 284);
     EXPECT_EQ(moved.height, 284);
+}
+
+// A window of the test's own in the foreground, as the editor the user types in.
+HWND openEditor()
+{
+    HWND editor = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 420, 300, 200, nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+    SetForegroundWindow(editor);
+    eventsUntilQuiet();
+    return editor;
+}
+
+// Whether a comes before b in the z-order of the top-level windows.
+bool above(HWND a, HWND b)
+{
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w == a)
+            return true;
+        if (w == b)
+            return false;
+    }
+    return false;
+}
+
+TEST_F(Win32Ui, TheRingNeverTakesTheKeyboard)
+{
+    HWND editor = openEditor();
+    ASSERT_EQ(GetForegroundWindow(), editor);
+
+    // Opened and shown without activation...
+    closeWindow(RING_WINDOW);
+    openWindow(RING_WINDOW, WindowKind::Ring, 100, 100, 264, 264, "", ANCHOR_WINDOW);
+    makeWindowLayered(RING_WINDOW, KEY_COLOUR);
+    createPictureControl(PICTURE, RING_WINDOW, 100, 0, 64, 64);
+    const Picture opaque = rgbaPicture(64, 64, std::vector<std::uint8_t>(64 * 4, 200));
+    setControlPicture(PICTURE, &opaque);
+    ring = windowHandle(RING_WINDOW);
+    picture = controlHandle(PICTURE);
+    eventsUntilQuiet();
+    EXPECT_TRUE(IsWindowVisible(ring));
+    EXPECT_EQ(GetForegroundWindow(), editor);
+
+    // ...a click on the ring or a slot button does not activate it...
+    const LPARAM press = MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN);
+    EXPECT_EQ(SendMessageA(picture, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(ring), press), MA_NOACTIVATE);
+    EXPECT_EQ(SendMessageA(ring, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(ring), press), MA_NOACTIVATE);
+    SetCursorPos(232, 132);
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+    const std::vector<UiEvent> events = eventsUntilQuiet();
+    SetCursorPos(1000, 740);
+    EXPECT_EQ(events, std::vector<UiEvent>{controlEvent(PICTURE, ClickKind::LeftClick)});
+    EXPECT_EQ(GetForegroundWindow(), editor);
+
+    // ...nor does putting it on top.
+    raiseWindow(RING_WINDOW);
+    EXPECT_EQ(GetForegroundWindow(), editor);
+    DestroyWindow(editor);
+}
+
+TEST_F(Win32Ui, RaisingPutsTheRingAboveLaterTopmostWindows)
+{
+    HWND later = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_VISIBLE, 150, 150, 100,
+                                 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    eventsUntilQuiet();
+    ASSERT_TRUE(above(later, ring));
+    const HWND foreground = GetForegroundWindow();
+    raiseWindow(RING_WINDOW);
+    EXPECT_TRUE(above(ring, later));
+    EXPECT_TRUE(GetWindowLongA(ring, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_EQ(GetForegroundWindow(), foreground);
+    DestroyWindow(later);
 }
 
 TEST_F(Win32Ui, PicturePixelsAreBlendedOverTheKeyColour)
@@ -533,6 +609,11 @@ void CALLBACK chooserTimer(HWND, UINT, UINT_PTR, DWORD)
 
 TEST_F(Win32Ui, ChoosersShowTheirTitleAndReturnTheChoice)
 {
+    // The current folder is the system folder, also after a file from
+    // elsewhere was chosen.
+    char folder[MAX_PATH] = "";
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    EXPECT_EQ(lstrcmpiA(folder, win32::systemFolder().c_str()), 0) << folder;
     const UINT_PTR timer = SetTimer(nullptr, 0, 300, chooserTimer);
     chooserTitle = "Programm ausw\xE4hlen";
     chooserScript = ChooserScript{};
@@ -540,6 +621,8 @@ TEST_F(Win32Ui, ChoosersShowTheirTitleAndReturnTheChoice)
     EXPECT_TRUE(chooserScript.titleShown);
     chooserScript = ChooserScript{"C:\\windows\\notepad.exe"};
     EXPECT_EQ(chooseProgramFile(chooserTitle), "C:\\windows\\notepad.exe");
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    EXPECT_EQ(lstrcmpiA(folder, win32::systemFolder().c_str()), 0) << folder;
 
     chooserTitle = "Ordner ausw\xE4hlen";
     chooserScript = ChooserScript{};
