@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "commands/drop.h"
 #include "commands/launch.h"
 #include "commands/slot_menu.h"
 #include "platform/ui.h"
@@ -30,6 +31,8 @@ bool mainLoopPass()
         }
     } else if (e.kind == UiEventKind::MenuEvent) {
         runSlotCommand(e.menuId);
+    } else if (e.kind == UiEventKind::DropEvent) {
+        dropOnSlot(e.control, e.paths);
     }
 
     // Any non-zero state counts as held, the pressed-since-last-query bit too,

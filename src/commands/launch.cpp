@@ -52,6 +52,22 @@ void startProgram(const std::string& file, const std::string& parameter, const s
     shellExecute(file, parameter, folder);
 }
 
+void reportMissingFolder()
+{
+    messageBox("Error",
+               "Der Ordner existiert nicht oder befindet\r"
+               "sich auf einem nicht angeschlossenen Medium!",
+               false);
+}
+
+void reportMissingProgram()
+{
+    messageBox("Error",
+               "Das Programm existiert nicht oder befindet\r"
+               "sich auf einem nicht angeschlossenen Medium!",
+               false);
+}
+
 void launchSlot(int n)
 {
     const SlotRecord& record = slotTable[n];
@@ -59,16 +75,10 @@ void launchSlot(int n)
         if (folderExists(record.path))
             startProgram("explorer.exe", record.path, "");
         else
-            messageBox("Error",
-                       "Der Ordner existiert nicht oder befindet\r"
-                       "sich auf einem nicht angeschlossenen Medium!",
-                       false);
+            reportMissingFolder();
     } else if (programFileExists(record.path)) {
         startProgram(record.path, "", "");
     } else {
-        messageBox("Error",
-                   "Das Programm existiert nicht oder befindet\r"
-                   "sich auf einem nicht angeschlossenen Medium!",
-                   false);
+        reportMissingProgram();
     }
 }

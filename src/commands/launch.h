@@ -4,6 +4,8 @@
 #include <string>
 
 void launchSlot(int n);
+void reportMissingFolder();
+void reportMissingProgram();
 void startProgram(const std::string& file, const std::string& parameter, const std::string& workingFolder);
 // The file quoted unless it already starts with a quote, then " parameter".
 std::string commandLineFor(const std::string& file, const std::string& parameter);

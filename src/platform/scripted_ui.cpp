@@ -309,3 +309,13 @@ bool shellExecute(const std::string& file, const std::string& parameter, const s
     record("shellExecute " + file + "|" + parameter + "|" + folder);
     return scriptedUi.shellExecuteSucceeds;
 }
+
+// Drag and drop.
+
+void copyIntoFolder(const std::vector<std::string>& items, const std::string& folder)
+{
+    std::string line = "copyIntoFolder " + folder;
+    for (const std::string& item : items)
+        line += "|" + item;
+    record(line);
+}

@@ -1,0 +1,152 @@
+"""Drag and drop under Wine with real input: files dragged from another X
+program onto the ring's slots (Wine turns the X11 drag-and-drop protocol into
+WM_DROPFILES), and slots dragged onto each other with the real mouse."""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import velquor_e2e  # noqa: E402
+from test_editing import POINTER, PROGRAM_MISSING, RingTestCase, slot_centre  # noqa: E402,F401
+
+NOTHING_TAKEN = b"Die abgelegten Dateien existieren nicht mehr\roder ihr Name ist zu lang oder ung\xfcltig!"
+
+
+class DragAndDropTest(RingTestCase):
+
+    def setUp(self):
+        super().setUp()
+        self.drive_c = os.path.join(self.wine.prefix, "drive_c")
+
+    def make_file(self, relative, data=b"x"):
+        path = os.path.join(self.drive_c, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def make_program(self, relative):
+        path = os.path.join(self.drive_c, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        shutil.copy(self.wine.marker, path)
+        return path
+
+    def drop(self, slot, paths):
+        """Holds Ctrl so that the ring stands at the pointer, drags the files
+        (Unix paths) from the X drag source onto slot `slot` and lets go of Ctrl."""
+        self.reveal()
+        try:
+            x, y = slot_centre(slot)
+            self.wine.move(x, y)
+            dx, dy = self.wine.desktop_offset()
+            result = subprocess.run([velquor_e2e.find_program("xdnd-drag"), str(x + dx), str(y + dy), *paths],
+                                    env=self.wine.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=90)
+            self.assertEqual(result.returncode, 0, result.stderr.decode("latin-1"))
+            self.assertEqual(result.stdout.strip(), b"accepted", "the slot button takes files")
+            time.sleep(0.5)
+        finally:
+            self.conceal()
+
+    def data_file(self, name):
+        return os.path.join(self.data_folder(), name)
+
+    def wait_file(self, path, what):
+        self.wine.wait_for(lambda: os.path.exists(path), timeout=30, what=what)
+
+    def test_a_program_dropped_on_an_empty_slot_is_bound_and_starts_on_a_left_click(self):
+        program = self.make_program("Tools/mark.exe")
+        self.start_ring()
+        self.drop(1, [program])
+        self.wait_file(self.data_file("icon_1_p.zv"), "the descriptor of the bound slot")
+        self.assertEqual(self.read("icon_1_p.zv"), b"C:\\Tools\\mark.exe\r\nmark.exe\r\n\x00")
+        self.assertEqual(velquor_e2e.png_header(self.read("icon_1.png"))["width"], 64)
+        self.assertFalse(os.path.exists(os.path.join(self.drive_c, "Tools", "mark.txt")), "a drop starts nothing")
+
+        self.reveal()
+        try:
+            self.wine.move(*slot_centre(1))
+            time.sleep(2.5)
+            self.wine.screenshot(os.path.join(self.wine.artifacts, "dropped-slot.png"))
+            tips = self.wine.tooltips()
+            if tips:
+                self.assertIn("mark.exe", tips)
+            self.wine.click(*slot_centre(1), button=1)
+        finally:
+            self.conceal()
+        mark = os.path.join(self.drive_c, "Tools", "mark.txt")
+        self.wait_file(mark, "the started program's mark")
+        with open(mark, "rb") as f:
+            self.assertEqual(f.read().count(b"cmdline="), 1, "one click, one start")
+        self.quit()
+
+    def test_a_text_file_dropped_on_a_program_slot_opens_in_that_program(self):
+        self.seed_data_folder()
+        self.make_program("Tools/mark.exe")
+        note = self.make_file("Docs/my note.txt", b"hello")
+        self.seed_slot(0, b"C:\\Tools\\mark.exe", b"mark.exe")
+        self.start_ring()
+        self.drop(0, [note])
+        mark = os.path.join(self.drive_c, "Tools", "mark.txt")
+        self.wait_file(mark, "the program's mark")
+        with open(mark, "rb") as f:
+            self.assertIn(b'cmdline="C:\\Tools\\mark.exe" "C:\\Docs\\my note.txt"', f.read())
+        self.assertEqual(self.read("icon_0_p.zv"), b"C:\\Tools\\mark.exe\r\nmark.exe\r\n\x00")
+        self.quit()
+
+    def test_three_programs_on_the_last_free_slot_bind_it_and_add_two_slots(self):
+        self.seed_data_folder()
+        self.make_program("Tools/mark.exe")
+        for n in range(5):
+            self.seed_slot(n, b"C:\\Tools\\mark.exe", b"mark.exe")
+        programs = [self.make_program("New/%s.exe" % name) for name in ("one", "two", "three")]
+        self.start_ring()
+        self.drop(5, programs)
+        # The settings are written with the drop, not at the end of the run.
+        self.wine.wait_for(lambda: os.path.exists(self.data_file("data.ini")) and
+                           self.settings() == b"[General]\r\nprograms = 7\r\nradius = 120\r\nskin = skin1\r\n",
+                           timeout=30, what="the settings with two more slots")
+        for n, name in ((5, b"one"), (6, b"two"), (7, b"three")):
+            self.wait_file(self.data_file("icon_%d_p.zv" % n), "slot %d" % n)
+            self.assertEqual(self.read("icon_%d_p.zv" % n), b"C:\\New\\" + name + b".exe\r\n" + name + b".exe\r\n\x00")
+        self.wine.wait_for(lambda: self.ring() and len(self.ring()["children"]) == 8, timeout=20,
+                           what="the ring with eight slots")
+        self.wine.screenshot(os.path.join(self.wine.artifacts, "eight-slots.png"))
+        self.quit()
+
+    def test_a_folder_dropped_binds_a_folder_slot_and_a_file_dropped_there_is_copied_into_it(self):
+        folder = os.path.join(self.drive_c, "Target Folder")
+        os.makedirs(folder)
+        letter = self.make_file("Docs/letter.txt", b"dear reader")
+        self.start_ring()
+        self.drop(2, [folder])
+        self.wait_file(self.data_file("icon_2_p.zv"), "the folder slot's descriptor")
+        self.assertEqual(self.read("icon_2_p.zv"), b"C:\\Target Folder\\\r\nTarget Folder\r\n\x01")
+
+        self.drop(2, [letter])
+        copy = os.path.join(folder, "letter.txt")
+        self.wait_file(copy, "the copy in the folder")
+        self.wine.wait_for(lambda: open(copy, "rb").read() == b"dear reader", timeout=20, what="the whole copy")
+        self.assertTrue(os.path.exists(letter), "a copy, never a move")
+        self.assertFalse(os.path.exists(self.data_file("icon_0_p.zv")))
+        self.quit()
+
+    def test_a_name_outside_the_code_page_gives_the_message_and_writes_nothing(self):
+        odd = self.make_file("Docs/\u0416\u4e2d.exe")
+        self.start_ring()
+        before = sorted(os.listdir(self.data_folder()))
+        self.drop(3, [odd])
+        box = self.dialog("Error")
+        self.assertIn(NOTHING_TAKEN, self.static_texts(box))
+        self.wine.screenshot(os.path.join(self.wine.artifacts, "nothing-taken.png"))
+        self.wine.key("Return")
+        self.wine.wait_for(lambda: not any(w["text"] == "Error" for w in self.wine.windows()), timeout=10,
+                           what="the box to close")
+        self.assertEqual(sorted(os.listdir(self.data_folder())), before)
+        self.quit()
+
+
+if __name__ == "__main__":
+    velquor_e2e.main()
