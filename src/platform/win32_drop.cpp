@@ -15,10 +15,12 @@ void acceptDrops(HWND control) { DragAcceptFiles(control, TRUE); }
 
 void takeDrop(HWND control, int number, HDROP drop)
 {
-    // A box or a chooser disables the ring, and a popup menu is a window of
-    // the system's menu class: a drop while one of them is open is let go.
-    const bool modal =
-        !IsWindowEnabled(GetAncestor(control, GA_ROOT)) || IsWindowVisible(FindWindowA("#32768", nullptr));
+    // A box or a chooser disables the ring, and a popup menu puts the thread
+    // in menu mode: a drop while one of them is open is let go.
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    const bool inMenu = GetGUIThreadInfo(GetCurrentThreadId(), &thread) && (thread.flags & GUI_INMENUMODE);
+    const bool modal = inMenu || !IsWindowEnabled(GetAncestor(control, GA_ROOT));
     POINT point{};
     if (DragQueryPoint(drop, &point) && !modal) {
         UiEvent e;

@@ -23,10 +23,12 @@ static Display *display;
 static Window source;
 static Atom aware, selection, enter, position, status, drop, finished, leave, actionCopy, uriList;
 
-/* The XdndAware window under (x, y), searched from the root downwards. */
+/* The innermost XdndAware window under (x, y). In Wine's virtual desktop the
+ * desktop window is XdndAware too, but a drop there is taken by the desktop's
+ * process; each program's own windows lie inside it. */
 static Window targetAt(int x, int y)
 {
-    Window window = DefaultRootWindow(display), child = None;
+    Window window = DefaultRootWindow(display), child = None, found = None;
     int wx, wy;
     while (XTranslateCoordinates(display, DefaultRootWindow(display), window, x, y, &wx, &wy, &child) &&
            child != None) {
@@ -39,10 +41,10 @@ static Window targetAt(int x, int y)
                                &data) == Success && data) {
             XFree(data);
             if (count == 1)
-                return window;
+                found = window;
         }
     }
-    return None;
+    return found;
 }
 
 static void sendMessage(Window target, Atom type, long l1, long l2, long l3, long l4)
