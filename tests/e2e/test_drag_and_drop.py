@@ -50,6 +50,11 @@ class DragAndDropTest(RingTestCase):
         finally:
             self.conceal()
 
+    @staticmethod
+    def bytes_of(path):
+        with open(path, "rb") as f:
+            return f.read()
+
     def data_file(self, name):
         return os.path.join(self.data_folder(), name)
 
@@ -114,7 +119,8 @@ class DragAndDropTest(RingTestCase):
         self.wine.wait_for(lambda: self.ring() and len(self.ring()["children"]) == 8, timeout=20,
                            what="the ring with eight slots")
         self.wine.screenshot(os.path.join(self.wine.artifacts, "eight-slots.png"))
-        self.quit()
+        # The larger ring no longer stands where quit() expects it.
+        self.assertEqual(self.finish_program(settle=1), 0)
 
     def test_a_folder_dropped_binds_a_folder_slot_and_a_file_dropped_there_is_copied_into_it(self):
         folder = os.path.join(self.drive_c, "Target Folder")
@@ -128,7 +134,7 @@ class DragAndDropTest(RingTestCase):
         self.drop(2, [letter])
         copy = os.path.join(folder, "letter.txt")
         self.wait_file(copy, "the copy in the folder")
-        self.wine.wait_for(lambda: open(copy, "rb").read() == b"dear reader", timeout=20, what="the whole copy")
+        self.wine.wait_for(lambda: self.bytes_of(copy) == b"dear reader", timeout=20, what="the whole copy")
         self.assertTrue(os.path.exists(letter), "a copy, never a move")
         self.assertFalse(os.path.exists(self.data_file("icon_0_p.zv")))
         self.quit()
@@ -145,6 +151,70 @@ class DragAndDropTest(RingTestCase):
         self.wine.wait_for(lambda: not any(w["text"] == "Error" for w in self.wine.windows()), timeout=10,
                            what="the box to close")
         self.assertEqual(sorted(os.listdir(self.data_folder())), before)
+        self.quit()
+
+    def drag_slot(self, source, target_point, ctrl_first=False):
+        """Holds Ctrl, drags slot `source` with the left button to the desktop
+        point and lets go of the button, then of Ctrl (or of Ctrl first)."""
+        self.reveal()
+        try:
+            x, y = slot_centre(source)
+            self.wine.move(x, y)
+            self.wine.button_down(1)
+            if ctrl_first:
+                self.conceal()
+                time.sleep(0.5)
+            tx, ty = target_point
+            for step in range(1, 9):
+                self.wine.move(x + (tx - x) * step // 8, y + (ty - y) * step // 8)
+                time.sleep(0.1)
+            self.wine.screenshot(os.path.join(self.wine.artifacts, "dragging.png"))
+            self.wine.button_up(1)
+            time.sleep(1)
+        finally:
+            self.conceal()
+
+    def tooltip_at(self, slot):
+        """The tooltip shown over a slot of the revealed ring, or None."""
+        self.reveal()
+        try:
+            self.wine.move(*slot_centre(slot))
+            time.sleep(2.5)
+            tips = self.wine.tooltips()
+            return tips[0] if tips else None
+        finally:
+            self.conceal()
+
+    def test_a_slot_dragged_onto_another_swaps_them_and_starts_nothing(self):
+        programs = [self.make_program("Tools/%s.exe" % name) for name in ("first", "second")]
+        self.start_ring()
+        self.drop(0, [programs[0]])
+        self.drop(2, [programs[1]])
+        self.wait_file(self.data_file("icon_2_p.zv"), "the second binding")
+        before = {name: self.read(name) for name in os.listdir(self.data_folder()) if name.startswith("icon_")}
+        self.assertEqual(len(before), 6)
+
+        # Onto the same slot, the ring's middle, beside the ring, and after Ctrl
+        # was let go: nothing.
+        self.drag_slot(0, slot_centre(0))
+        self.drag_slot(0, (POINTER[0], POINTER[1]))
+        self.drag_slot(2, (900, 700))
+        self.drag_slot(0, slot_centre(2), ctrl_first=True)
+        self.assertEqual({name: self.read(name) for name in before}, before)
+
+        self.drag_slot(0, slot_centre(2))
+        swapped = {name.replace("_0", "_X").replace("_2", "_0").replace("_X", "_2"): data
+                   for name, data in before.items()}
+        self.wine.wait_for(lambda: all(os.path.exists(self.data_file(n)) and self.read(n) == d
+                                       for n, d in swapped.items()), timeout=30, what="the swapped files")
+        self.assertEqual(self.read("icon_0_p.zv"), b"C:\\Tools\\second.exe\r\nsecond.exe\r\n\x00")
+        self.assertEqual(sorted(n for n in os.listdir(self.data_folder()) if n != "Skins"), sorted(before))
+        for slot, name in ((0, "second.exe"), (2, "first.exe")):
+            tip = self.tooltip_at(slot)
+            if tip is not None:
+                self.assertEqual(tip, name)
+        # A drag is never a click: neither program has started.
+        self.assertFalse(os.path.exists(os.path.join(self.drive_c, "Tools", "mark.txt")))
         self.quit()
 
 
