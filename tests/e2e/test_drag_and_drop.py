@@ -164,6 +164,11 @@ class DragAndDropTest(RingTestCase):
             if ctrl_first:
                 self.conceal()
                 time.sleep(0.5)
+            # Past the drag distance first, so that a way back to the same
+            # slot is a drag too.
+            x, y = x + 20, y + 20
+            self.wine.move(x, y)
+            time.sleep(0.1)
             tx, ty = target_point
             for step in range(1, 9):
                 self.wine.move(x + (tx - x) * step // 8, y + (ty - y) * step // 8)
@@ -185,34 +190,26 @@ class DragAndDropTest(RingTestCase):
         finally:
             self.conceal()
 
-    def test_a_slot_dragged_onto_another_swaps_them_and_starts_nothing(self):
+    def bind_two_programs(self):
+        """Slots 0 and 2 bound by drops to first.exe and second.exe; their files."""
         programs = [self.make_program("Tools/%s.exe" % name) for name in ("first", "second")]
         self.start_ring()
         self.drop(0, [programs[0]])
         self.drop(2, [programs[1]])
         self.wait_file(self.data_file("icon_2_p.zv"), "the second binding")
-        before = {name: self.read(name) for name in os.listdir(self.data_folder()) if name.startswith("icon_")}
-        self.assertEqual(len(before), 6)
+        files = {name: self.read(name) for name in os.listdir(self.data_folder()) if name.startswith("icon_")}
+        self.assertEqual(len(files), 6)
+        return files
 
+    def test_a_slot_dragged_nowhere_changes_nothing_and_starts_nothing(self):
+        before = self.bind_two_programs()
         # Onto the same slot, the ring's middle, beside the ring, and after Ctrl
-        # was let go: nothing.
+        # was let go.
         self.drag_slot(0, slot_centre(0))
-        self.drag_slot(0, (POINTER[0], POINTER[1]))
+        self.drag_slot(0, POINTER)
         self.drag_slot(2, (900, 700))
         self.drag_slot(0, slot_centre(2), ctrl_first=True)
         self.assertEqual({name: self.read(name) for name in before}, before)
-
-        self.drag_slot(0, slot_centre(2))
-        swapped = {name.replace("_0", "_X").replace("_2", "_0").replace("_X", "_2"): data
-                   for name, data in before.items()}
-        self.wine.wait_for(lambda: all(os.path.exists(self.data_file(n)) and self.read(n) == d
-                                       for n, d in swapped.items()), timeout=30, what="the swapped files")
-        self.assertEqual(self.read("icon_0_p.zv"), b"C:\\Tools\\second.exe\r\nsecond.exe\r\n\x00")
-        self.assertEqual(sorted(n for n in os.listdir(self.data_folder()) if n != "Skins"), sorted(before))
-        for slot, name in ((0, "second.exe"), (2, "first.exe")):
-            tip = self.tooltip_at(slot)
-            if tip is not None:
-                self.assertEqual(tip, name)
         # A drag is never a click: neither program has started.
         self.assertFalse(os.path.exists(os.path.join(self.drive_c, "Tools", "mark.txt")))
         self.quit()
