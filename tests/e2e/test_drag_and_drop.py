@@ -34,21 +34,25 @@ class DragAndDropTest(RingTestCase):
         shutil.copy(self.wine.marker, path)
         return path
 
-    def drop(self, slot, paths):
+    def drag_files(self, point, paths):
         """Holds Ctrl so that the ring stands at the pointer, drags the files
-        (Unix paths) from the X drag source onto slot `slot` and lets go of Ctrl."""
+        (Unix paths) from the X drag source to the desktop point and lets go
+        of Ctrl; what the target answered: b"accepted" or b"refused"."""
         self.reveal()
         try:
-            x, y = slot_centre(slot)
+            x, y = point
             self.wine.move(x, y)
             dx, dy = self.wine.desktop_offset()
             result = subprocess.run([velquor_e2e.find_program("xdnd-drag"), str(x + dx), str(y + dy), *paths],
                                     env=self.wine.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=90)
             self.assertEqual(result.returncode, 0, result.stderr.decode("latin-1"))
-            self.assertEqual(result.stdout.strip(), b"accepted", "the slot button takes files")
             time.sleep(0.5)
+            return result.stdout.strip()
         finally:
             self.conceal()
+
+    def drop(self, slot, paths):
+        self.assertEqual(self.drag_files(slot_centre(slot), paths), b"accepted", "the slot button takes files")
 
     @staticmethod
     def bytes_of(path):
@@ -64,6 +68,9 @@ class DragAndDropTest(RingTestCase):
     def test_a_program_dropped_on_an_empty_slot_is_bound_and_starts_on_a_left_click(self):
         program = self.make_program("Tools/mark.exe")
         self.start_ring()
+        # The ring's see-through middle takes nothing.
+        self.assertEqual(self.drag_files(POINTER, [program]), b"refused")
+        self.assertEqual(os.listdir(self.data_folder()), ["Skins"])
         self.drop(1, [program])
         self.wait_file(self.data_file("icon_1_p.zv"), "the descriptor of the bound slot")
         self.assertEqual(self.read("icon_1_p.zv"), b"C:\\Tools\\mark.exe\r\nmark.exe\r\n\x00")
