@@ -10,11 +10,16 @@ namespace {
 std::atomic<long> remaining{-1}; // below 0: no failures
 std::atomic<bool> anyFailed{false};
 std::atomic<std::size_t> largest{0};
+std::atomic<std::size_t> failingSize{static_cast<std::size_t>(-1)};
 
 void* take(std::size_t size) noexcept
 {
     std::size_t seen = largest.load();
     while (size > seen && !largest.compare_exchange_weak(seen, size)) {
+    }
+    if (size > failingSize) {
+        anyFailed = true;
+        return nullptr;
     }
     long left = remaining.load();
     while (left >= 0) {
@@ -46,9 +51,16 @@ void failAfter(long allowed)
     remaining = allowed;
 }
 
+void failAbove(std::size_t size)
+{
+    anyFailed = false;
+    failingSize = size;
+}
+
 bool stop()
 {
     remaining = -1;
+    failingSize = static_cast<std::size_t>(-1);
     return anyFailed.exchange(false);
 }
 

@@ -10,6 +10,8 @@ namespace allocation {
 
 // From now on the first `allowed` allocations succeed and every later one fails.
 void failAfter(long allowed);
+// From now on every allocation larger than `size` fails.
+void failAbove(std::size_t size);
 // Ends the failures; true when at least one allocation failed.
 bool stop();
 // The largest single allocation asked for since the last call.

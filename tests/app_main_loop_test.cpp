@@ -32,6 +32,7 @@ protected:
         selectedSlot = 0;
         revealedFlag = 0;
         quitFlag = 0;
+        heldOverFullScreen = 0;
         openAnchor();
         const ScreenPoint hidden = hiddenPosition();
         openRing(hidden.x, hidden.y);
@@ -200,6 +201,182 @@ TEST_F(MainLoop, MenuEventsRunTheirCommand)
     EXPECT_TRUE(mainLoopPass());
     EXPECT_EQ(settings.programs, 6);
     EXPECT_EQ(scriptedCalls("createPictureControl").size(), 7u);
+}
+
+// Monitors as the desktop arranges them: the primary one at the origin and a
+// second one beside it.
+struct Layout {
+    const char* name;
+    ScreenRect virtualScreen;
+    ScreenPoint hidden; // top-left corner of the waiting default ring
+};
+const Layout LAYOUTS[] = {
+    {"one monitor", {0, 0, 1920, 1080}, {0, -264}},
+    {"second above", {0, -1080, 1920, 2160}, {0, -1344}},
+    {"second left", {-1920, 0, 3840, 1080}, {-1920, -264}},
+    {"second right", {0, 0, 3840, 1080}, {0, -264}},
+    {"second below", {0, 0, 1920, 2160}, {0, -264}},
+    {"second above and left", {-1280, -1024, 3200, 2104}, {-1280, -1288}},
+    {"taller second left, lower", {-1080, -420, 3000, 1920}, {-1080, -684}},
+};
+
+std::string moveTo(ScreenPoint corner, int side = 264)
+{
+    return "moveWindow 0 " + std::to_string(corner.x) + " " + std::to_string(corner.y) + " " +
+           std::to_string(side) + " " + std::to_string(side);
+}
+
+TEST_F(MainLoop, TheRingWaitsAboveTheWholeVirtualScreen)
+{
+    for (const Layout& layout : LAYOUTS) {
+        SCOPED_TRACE(layout.name);
+        scriptedUi.log.clear();
+        scriptedUi.virtualScreen = layout.virtualScreen;
+        revealedFlag = 1;
+        scriptedUi.ctrlStates = {0, 0};
+        EXPECT_TRUE(mainLoopPass());
+        EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{moveTo(layout.hidden)}));
+        // No row of the window reaches down onto any monitor.
+        EXPECT_EQ(layout.hidden.y + 264, layout.virtualScreen.top);
+    }
+}
+
+TEST_F(MainLoop, NewMonitorsMoveAWaitingRingAtOnceAndAShownOneWhenCtrlIsReleased)
+{
+    for (const Layout& layout : LAYOUTS) {
+        SCOPED_TRACE(layout.name);
+        scriptedUi.virtualScreen = {0, 0, 1024, 768};
+        hideRing();
+        revealedFlag = 0;
+        scriptedUi.log.clear();
+
+        // While hidden: the same pass moves it, without Ctrl.
+        scriptedUi.virtualScreen = layout.virtualScreen;
+        scriptedUi.displayChanges = 1;
+        EXPECT_TRUE(mainLoopPass());
+        EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{moveTo(layout.hidden)}));
+        EXPECT_EQ(revealedFlag, 0);
+        EXPECT_TRUE(mainLoopPass()); // reported once: no further move
+        EXPECT_EQ(scriptedCalls("moveWindow").size(), 1u);
+
+        // While shown: the ring stays at the pointer until Ctrl goes up.
+        scriptedUi.virtualScreen = {0, 0, 1024, 768};
+        scriptedUi.ctrlStates = {0x8000};
+        EXPECT_TRUE(mainLoopPass());
+        scriptedUi.log.clear();
+        scriptedUi.virtualScreen = layout.virtualScreen;
+        scriptedUi.displayChanges = 1;
+        scriptedUi.ctrlStates = {0x8000, 0x8000, 0, 0};
+        EXPECT_TRUE(mainLoopPass());
+        EXPECT_TRUE(scriptedCalls("moveWindow").empty());
+        EXPECT_TRUE(mainLoopPass());
+        EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{moveTo(layout.hidden)}));
+        EXPECT_EQ(revealedFlag, 0);
+    }
+}
+
+TEST_F(MainLoop, TheRingCentresOnThePointerOnEveryMonitor)
+{
+    struct {
+        ScreenPoint pointer;
+        ScreenPoint corner;
+    } const cases[] = {
+        {{500, 400}, {368, 268}},       // primary
+        {{-1500, 300}, {-1632, 168}},   // left of it
+        {{700, -900}, {568, -1032}},    // above it
+        {{-1, -1}, {-133, -133}},       // the corner where both meet
+        {{-1280, -1024}, {-1412, -1156}}, // the virtual screen's top-left pixel
+    };
+    scriptedUi.virtualScreen = {-1920, -1080, 3840, 2160};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pointer.x << "," << c.pointer.y);
+        scriptedUi.log.clear();
+        revealedFlag = 0;
+        scriptedUi.cursor = c.pointer;
+        scriptedUi.ctrlStates = {0x8000};
+        EXPECT_TRUE(mainLoopPass());
+        EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{moveTo(c.corner)}));
+    }
+}
+
+ForegroundFacts fullScreenGame()
+{
+    ForegroundFacts facts;
+    facts.exists = true;
+    facts.window = {0, 0, 1920, 1080};
+    facts.monitor = {0, 0, 1920, 1080};
+    return facts;
+}
+
+TEST_F(MainLoop, CtrlOverAFullScreenProgramShowsNothingForThatHold)
+{
+    ForegroundFacts maximised = fullScreenGame();
+    maximised.zoomed = true;
+    maximised.captioned = true;
+    maximised.window = {-8, -8, 1936, 1096}; // the taskbar hides itself: it covers the monitor
+    ForegroundFacts desktop = fullScreenGame();
+    desktop.shell = true;
+    ForegroundFacts otherMonitor = fullScreenGame(); // the pointer stays on the primary one
+    otherMonitor.window = otherMonitor.monitor = {-1920, 0, 1920, 1080};
+    struct {
+        const char* name;
+        ForegroundFacts facts;
+        bool shown;
+    } const cases[] = {
+        {"full-screen program", fullScreenGame(), false},
+        {"full-screen program on another monitor", otherMonitor, false},
+        {"maximised window", maximised, true},
+        {"the desktop", desktop, true},
+        {"no foreground window", ForegroundFacts{}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scriptedUi.log.clear();
+        revealedFlag = 0;
+        heldOverFullScreen = 0;
+        scriptedUi.foreground = c.facts;
+        scriptedUi.ctrlStates = {0x8000};
+        EXPECT_TRUE(mainLoopPass());
+        EXPECT_EQ(revealedFlag, c.shown ? 1 : 0);
+        EXPECT_EQ(heldOverFullScreen, c.shown ? 0 : 1);
+        scriptedUi.ctrlStates = {0x8000, 0x8000, 0x8000, 0x8000};
+
+        // Looked at once per hold: neither a held ring nor a held-off one asks again,
+        // even when the program in front has gone meanwhile.
+        scriptedUi.foreground = ForegroundFacts{};
+        EXPECT_TRUE(mainLoopPass());
+        EXPECT_TRUE(mainLoopPass());
+        EXPECT_EQ(scriptedCalls("foregroundFacts").size(), 1u);
+        EXPECT_EQ(scriptedCalls("moveWindow"), c.shown ? std::vector<std::string>{REVEAL} : std::vector<std::string>{});
+
+        // Released: the next hold is a new one.
+        scriptedUi.ctrlStates = {0, 0};
+        EXPECT_TRUE(mainLoopPass());
+        EXPECT_EQ(revealedFlag, 0);
+        EXPECT_EQ(heldOverFullScreen, 0);
+        scriptedUi.log.clear();
+        scriptedUi.ctrlStates = {0x8000};
+        EXPECT_TRUE(mainLoopPass());
+        EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{REVEAL}));
+        hideRing();
+    }
+}
+
+TEST_F(MainLoop, IdlePassesNeitherLookAtTheForegroundNorTheScreen)
+{
+    scriptedUi.foreground = fullScreenGame();
+    for (int pass = 0; pass < 5; ++pass)
+        EXPECT_TRUE(mainLoopPass());
+    EXPECT_EQ(scriptedUi.log.size(), 15u); // a wait and two key queries per pass
+    EXPECT_TRUE(scriptedCalls("foregroundFacts").empty());
+    EXPECT_TRUE(scriptedCalls("virtualScreen").empty());
+
+    // A tap between two passes over the full-screen program shows nothing either.
+    scriptedUi.ctrlStates = {1, 0, 0};
+    EXPECT_TRUE(mainLoopPass());
+    EXPECT_TRUE(mainLoopPass());
+    EXPECT_TRUE(scriptedCalls("moveWindow").empty());
+    EXPECT_EQ(heldOverFullScreen, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -226,4 +227,47 @@ TEST_F(Startup, TemporariesLeftByACrashAreRemovedAtTheNextStart)
     EXPECT_TRUE(fs::exists(data / "Skins" / "skin1_l1"));
     ASSERT_EQ(buttons.size(), 6u);
     EXPECT_EQ(buttons.at(0).tooltip, "a.exe");
+}
+
+TEST_F(Startup, ASecondCopyShowsOneBoxAndTouchesNoFile)
+{
+    fs::create_directories(data / "Skins");
+    const std::map<fs::path, std::string> files = {
+        {data / "data.ini", "[General]\r\nprograms = 1\r\nradius = 100\r\nskin = skin1\r\n"},
+        {data / "icon_0_p.zv", std::string("C:\\a.exe\r\na.exe\r\n") + '\0'},
+        {data / "~vq4711-3.tmp", "the first copy writes this right now"},
+        {data / "Skins" / "skin1_l1", std::string(builtinSkinPng(1, 1))},
+    };
+    for (const auto& [path, bytes] : files)
+        fixture::writeBytes(path, bytes);
+    const auto stamp = fs::file_time_type(std::chrono::seconds(1000000));
+    for (const auto& [path, bytes] : files)
+        fs::last_write_time(path, stamp);
+    scriptedUi.otherCopyRuns = true;
+    scriptedUi.boxAnswers = {BoxAnswer::Ok};
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_EQ(scriptedUi.log,
+              (std::vector<std::string>{"initPlatform", "claimSingleCopy",
+                                        "messageBox ZV Velquor|ZV Velquor l\xE4uft bereits.\r"
+                                        "Der Ring erscheint am Mauszeiger, solange Sie die Strg-Taste gedr\xFC"
+                                        "ckt halten.|ok",
+                                        "releasePlatform", "endProcess 0"}));
+    for (const auto& [path, bytes] : files) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(fixture::readBytes(path), bytes);
+        EXPECT_EQ(fs::last_write_time(path), stamp);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(data), fs::directory_iterator()), 4); // with Skins
+}
+
+TEST_F(Startup, TheOneCopyMarkIsClaimedBeforeAnyFileIsTouched)
+{
+    scriptedUi.events = {closeRequest()};
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(indexOf("claimSingleCopy"), 1);
+    EXPECT_GT(indexOf("shellProfileFolder"), 1);
+    EXPECT_TRUE(scriptedCalls("messageBox").empty());
+    EXPECT_TRUE(fs::exists(data / "data.ini"));
 }

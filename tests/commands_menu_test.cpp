@@ -129,14 +129,16 @@ TEST_F(CommandsTest, DeletingTheFirstOfFourSlotsMovesTheOthersDown)
     runSlotCommand(1);
 
     EXPECT_EQ(effectsWithRebuild(), (std::vector<std::string>{
-                                        "rename icon_0_p.zv ~vqgone_p.zv", "rename icon_0.png ~vqgone.png",
-                                        "rename icon_0_org.png ~vqgone_org.png", "rename icon_1.png icon_0.png",
+                                        "write ~vqchange.zv", "rename icon_0_p.zv ~vqgone_p.zv",
+                                        "rename icon_0.png ~vqgone.png", "rename icon_0_org.png ~vqgone_org.png",
+                                        "rename icon_1.png icon_0.png",
                                         "rename icon_1_org.png icon_0_org.png", "rename icon_1_p.zv icon_0_p.zv",
                                         "rename icon_2.png icon_1.png", "rename icon_2_org.png icon_1_org.png",
                                         "rename icon_2_p.zv icon_1_p.zv", "rename icon_3.png icon_2.png",
                                         "rename icon_3_org.png icon_2_org.png", "rename icon_3_p.zv icon_2_p.zv",
-                                        "write data.ini", "delete ~vqgone_p.zv", "delete ~vqgone.png",
-                                        "delete ~vqgone_org.png", "rebuildRing"}));
+                                        "write data.ini", "write ~vqchange.zv", "delete ~vqchange.zv",
+                                        "delete ~vqgone_p.zv", "delete ~vqgone.png", "delete ~vqgone_org.png",
+                                        "rebuildRing"}));
     EXPECT_EQ(settings.programs, 2);
     EXPECT_EQ(settings.radius, 120);
     EXPECT_EQ(readBytes(file("data.ini")), settingsBytes(settings));
@@ -154,8 +156,9 @@ TEST_F(CommandsTest, DeletingTheHighestSlotMovesNothing)
     selectedSlot = 2;
     deleteSlot();
     EXPECT_EQ(effectsWithRebuild(),
-              (std::vector<std::string>{"rename icon_2_p.zv ~vqgone_p.zv", "rename icon_2.png ~vqgone.png",
-                                        "rename icon_2_org.png ~vqgone_org.png", "write data.ini",
+              (std::vector<std::string>{"write ~vqchange.zv", "rename icon_2_p.zv ~vqgone_p.zv",
+                                        "rename icon_2.png ~vqgone.png", "rename icon_2_org.png ~vqgone_org.png",
+                                        "write data.ini", "write ~vqchange.zv", "delete ~vqchange.zv",
                                         "delete ~vqgone_p.zv", "delete ~vqgone.png", "delete ~vqgone_org.png",
                                         "rebuildRing"}));
     EXPECT_EQ(names(), (std::vector<std::string>{"app0.exe", "app1.exe"}));
@@ -173,10 +176,11 @@ TEST_F(CommandsTest, DeletingAnEmptySlotBetweenBoundOnesStillMovesTheRest)
     recordEffects();
     selectedSlot = 1;
     deleteSlot();
-    EXPECT_EQ(effectsWithRebuild(), (std::vector<std::string>{"rename icon_2.png icon_1.png",
-                                                              "rename icon_2_org.png icon_1_org.png",
-                                                              "rename icon_2_p.zv icon_1_p.zv",
-                                                              "write data.ini", "rebuildRing"}));
+    EXPECT_EQ(effectsWithRebuild(),
+              (std::vector<std::string>{"write ~vqchange.zv", "rename icon_2.png icon_1.png",
+                                        "rename icon_2_org.png icon_1_org.png", "rename icon_2_p.zv icon_1_p.zv",
+                                        "write data.ini", "write ~vqchange.zv", "delete ~vqchange.zv",
+                                        "rebuildRing"}));
     EXPECT_EQ(names(), (std::vector<std::string>{"a.exe", "c.exe"}));
     EXPECT_NE(pictureOf(EMPTY_LAYER), nullptr) << "the empty marker is never released";
 }
@@ -190,8 +194,9 @@ TEST_F(CommandsTest, DeletingTheOnlySlotLeavesItEmpty)
     selectedSlot = 0;
     deleteSlot();
     EXPECT_EQ(effectsWithRebuild(),
-              (std::vector<std::string>{"rename icon_0_p.zv ~vqgone_p.zv", "rename icon_0.png ~vqgone.png",
-                                        "rename icon_0_org.png ~vqgone_org.png", "delete ~vqgone_p.zv",
+              (std::vector<std::string>{"write ~vqchange.zv", "rename icon_0_p.zv ~vqgone_p.zv",
+                                        "rename icon_0.png ~vqgone.png", "rename icon_0_org.png ~vqgone_org.png",
+                                        "write ~vqchange.zv", "delete ~vqchange.zv", "delete ~vqgone_p.zv",
                                         "delete ~vqgone.png", "delete ~vqgone_org.png"}));
     EXPECT_EQ(settings.programs, 0);
     EXPECT_EQ(settings.radius, 64);

@@ -14,6 +14,8 @@
 #include "platform/files.h"
 #include "ring/ring_window.h"
 #include "skin/face.h"
+#include "skin/skin_switch.h"
+#include "store/file_change.h"
 #include "store/paths.h"
 
 using namespace fixture;
@@ -84,11 +86,13 @@ protected:
         };
     }
 
-    // The next start, as far as the slots go: settings and slot table from disk.
+    // The next start, as far as the slots go: an unfinished change resolved,
+    // then settings and slot table from disk.
     std::vector<std::string> namesAtNextStart()
     {
         failFileStep = nullptr;
         releaseAllPictures();
+        EXPECT_TRUE(resolvePendingChange());
         loadSettings();
         allocateSlotTable();
         loadSlots();
@@ -118,6 +122,38 @@ protected:
                 }
             }
         }
+    }
+
+    // The files without the temporaries that a change may leave for later removal.
+    Snapshot slotFilesOnDisk() const
+    {
+        Snapshot files = snapshot();
+        for (auto it = files.begin(); it != files.end();)
+            it = it->first.rfind(TEMPORARY_PREFIX, 0) == 0 ? files.erase(it) : std::next(it);
+        return files;
+    }
+
+    // What memory shows for every bound slot is what its face file holds.
+    void expectFacesAsOnDisk(const std::string& trace) const
+    {
+        for (std::size_t n = 0; n < slotTable.size(); ++n) {
+            const Picture* face = pictureOf(slotTable[n].face);
+            if (slotTable[n].face == EMPTY_MARKER || !face)
+                continue;
+            const std::optional<Picture> onDisk = loadPicture(faceFilePath(static_cast<int>(n)));
+            ASSERT_TRUE(onDisk) << "slot " << n << ", " << trace;
+            EXPECT_EQ(face->pixels, onDisk->pixels) << "slot " << n << ", " << trace;
+        }
+    }
+
+    // Counts the steps of a command run with step `failAt` failing.
+    template <class Command>
+    int stepsWithFailureAt(int failAt, Command command)
+    {
+        injectFault(failAt, false);
+        command();
+        failFileStep = nullptr;
+        return steps;
     }
 
     int steps = 0;
@@ -165,8 +201,9 @@ TEST_F(FileFaultsTest, ADeletionFailingAtAnyStepIsCompleteOrLeavesEverythingAsIt
             }
             EXPECT_EQ(scriptedUi.controls.count(3), 0u) << "step " << failAt;
             EXPECT_EQ(scriptedUi.controls[1].tooltip, "app2.exe") << "step " << failAt;
-            // Only a set-aside file that could not be removed stays, for the next start to remove.
-            EXPECT_LE(temporaries().size(), 1u) << "step " << failAt;
+            // Only what could not be removed stays, for the next start to remove:
+            // the journal and, while it stays, the set-aside files.
+            EXPECT_LE(temporaries().size(), 4u) << "step " << failAt;
         }
         EXPECT_EQ(namesAtNextStart(), names()) << "step " << failAt;
     }
@@ -343,6 +380,175 @@ TEST_F(FileFaultsTest, AReassignmentDyingAfterAnyStepShowsTheOldBindingTheNewOne
     }
 }
 
+TEST_F(FileFaultsTest, AReassignmentFailingAtAnyStepIsCompleteOrLeavesEverythingAsItWas)
+{
+    const std::string newPath = "C:\\Apps\\other.exe";
+    bindSlots(3);
+    scriptedUi.shellIcons[newPath] = testIcon(40, 40);
+    const int total = stepsWithFailureAt(0, [&] { assignSlot(newPath, 1); });
+    const Snapshot assigned = slotFilesOnDisk();
+    ASSERT_GT(total, 12);
+
+    for (int failAt = 1; failAt <= total; ++failAt) {
+        SCOPED_TRACE("step " + std::to_string(failAt));
+        bindSlots(3);
+        scriptedUi.shellIcons[newPath] = testIcon(40, 40);
+        const Snapshot before = snapshot();
+        const int oldFace = slotTable[1].face;
+        injectFault(failAt, false);
+        const bool bound = assignSlot(newPath, 1);
+        failFileStep = nullptr;
+        if (bound) {
+            EXPECT_EQ(names(), (std::vector<std::string>{"app0.exe", "other.exe", "app2.exe"}));
+            EXPECT_EQ(slotFilesOnDisk(), assigned);
+        } else {
+            EXPECT_EQ(names(), (std::vector<std::string>{"app0.exe", "app1.exe", "app2.exe"}));
+            EXPECT_EQ(slotTable[1].face, oldFace);
+            EXPECT_EQ(snapshot(), before);
+        }
+        expectFacesAsOnDisk("assigned: " + std::to_string(bound));
+        EXPECT_EQ(namesAtNextStart(), names());
+    }
+}
+
+TEST_F(FileFaultsTest, AReassignmentWithASlotFileHeldElsewhereChangesNothing)
+{
+    // A slot file that cannot be moved stands for one held open by another program.
+    const std::string newPath = "C:\\Apps\\other.exe";
+    for (const char* held : {"icon_1_p.zv", "icon_1.png", "icon_1_org.png"}) {
+        SCOPED_TRACE(held);
+        bindSlots(2);
+        scriptedUi.shellIcons[newPath] = testIcon(40, 40);
+        const Snapshot before = snapshot();
+        failFileStep = [&](FileStep step, const std::string& path) {
+            return (step == FileStep::Rename || step == FileStep::Delete) && path == dataFolderPath() + held;
+        };
+        EXPECT_FALSE(assignSlot(newPath, 1));
+        failFileStep = nullptr;
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(names(), (std::vector<std::string>{"app0.exe", "app1.exe"}));
+        expectFacesAsOnDisk(held);
+        EXPECT_EQ(namesAtNextStart(), names());
+    }
+}
+
+// A first step fails, and then one step of taking the change back is refused
+// too: the change stays in the journal; memory keeps the old state, no other
+// change runs while the refusal lasts, and the next command or start takes
+// the change back completely.
+TEST_F(FileFaultsTest, AChangeWhoseUndoIsRefusedLosesNothing)
+{
+    const std::string newPath = "C:\\Apps\\other.exe";
+    for (const bool deleting : {true, false}) {
+        auto command = [&] {
+            selectedSlot = 1;
+            if (deleting)
+                deleteSlot();
+            else
+                assignSlot(newPath, 2);
+        };
+        bindSlots(4);
+        scriptedUi.shellIcons[newPath] = testIcon(40, 40);
+        const int total = stepsWithFailureAt(0, command);
+        for (int failAt = 1; failAt <= total; ++failAt) {
+            bindSlots(4);
+            scriptedUi.shellIcons[newPath] = testIcon(40, 40);
+            const int run = stepsWithFailureAt(failAt, command);
+            for (int refusedAt = failAt + 1; refusedAt <= run; ++refusedAt) {
+                SCOPED_TRACE((deleting ? "deletion, step " : "reassignment, step ") + std::to_string(failAt) +
+                             " failing, step " + std::to_string(refusedAt) + " refused");
+                bindSlots(4);
+                scriptedUi.shellIcons[newPath] = testIcon(40, 40);
+                const Snapshot before = slotFilesOnDisk();
+                const std::vector<std::string> namesBefore = names();
+                steps = 0;
+                std::string refusedPath;
+                failFileStep = [&](FileStep, const std::string& path) {
+                    ++steps;
+                    if (steps == refusedAt)
+                        refusedPath = path;
+                    return steps == failAt || steps == refusedAt;
+                };
+                command();
+                const bool changed = names() != namesBefore;
+                // While the refused file stays refused, no other change runs.
+                failFileStep = [&](FileStep, const std::string& path) { return path == refusedPath; };
+                const Snapshot stuck = slotFilesOnDisk();
+                const std::vector<std::string> namesStuck = names();
+                if (findEntry(journalFilePath()).found) {
+                    selectedSlot = 0;
+                    deleteSlot();
+                    EXPECT_EQ(names(), namesStuck);
+                    EXPECT_EQ(slotFilesOnDisk(), stuck);
+                }
+                failFileStep = nullptr;
+                EXPECT_TRUE(resolvePendingChange());
+                if (!changed) {
+                    EXPECT_EQ(slotFilesOnDisk(), before);
+                    EXPECT_EQ(namesAtNextStart(), namesBefore);
+                } else {
+                    EXPECT_EQ(namesAtNextStart(), namesStuck);
+                }
+            }
+        }
+    }
+}
+
+// The process really ends at any step of a command, also while it takes a
+// failed change back: the next start has the whole old state or the whole new one.
+TEST_F(FileFaultsTest, AChangeKilledAtAnyStepEvenWhileTakenBackIsWholeAtTheNextStart)
+{
+    const std::string newPath = "C:\\Apps\\other.exe";
+    const std::vector<std::string> old = {"app0.exe", "app1.exe", "app2.exe"};
+    for (const int kind : {0, 1, 2}) {
+        const std::vector<std::string> changed =
+            kind == 0 ? std::vector<std::string>{"app0.exe", "app2.exe"}
+                      : kind == 1 ? std::vector<std::string>{"app0.exe", "app1.exe", "other.exe"} : old;
+        auto command = [&] {
+            selectedSlot = 1;
+            if (kind == 0)
+                deleteSlot();
+            else if (kind == 1)
+                assignSlot(newPath, 2);
+            else
+                switchSkin("skin2");
+        };
+        installBuiltinSkinFiles();
+        bindSlots(3);
+        scriptedUi.shellIcons[newPath] = testIcon(40, 40);
+        const int total = stepsWithFailureAt(0, command);
+        const Snapshot afterChange = slotFilesOnDisk();
+        for (int failAt = 0; failAt <= total; ++failAt) {
+            const int run = failAt == 0 ? total : stepsWithFailureAt(failAt, command);
+            for (int killAt = failAt + 1; killAt <= run + 1; ++killAt) {
+                SCOPED_TRACE("command " + std::to_string(kind) + ", step " + std::to_string(failAt) +
+                             " failing, killed before step " + std::to_string(killAt));
+                bindSlots(3);
+                scriptedUi.shellIcons[newPath] = testIcon(40, 40);
+                const Snapshot before = snapshot();
+                const pid_t child = fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    int step = 0;
+                    failFileStep = [&](FileStep, const std::string&) {
+                        if (++step == killAt)
+                            _exit(0);
+                        return step == failAt;
+                    };
+                    command();
+                    _exit(0);
+                }
+                int status = 0;
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+                const std::vector<std::string> next = namesAtNextStart();
+                const bool isOld = kind == 2 ? settings.skin == "skin1" : next == old;
+                EXPECT_TRUE(isOld || next == changed) << ::testing::PrintToString(next);
+                EXPECT_EQ(slotFilesOnDisk(), isOld ? before : afterChange) << "old: " << isOld;
+            }
+        }
+    }
+}
+
 TEST_F(FileFaultsTest, AnUnreadableSettingsFileIsNeitherReplacedNorOverwritten)
 {
     makeDataFolder();
@@ -374,12 +580,13 @@ TEST_F(FileFaultsTest, AnUnreadableSettingsFileIsNeitherReplacedNorOverwritten)
 TEST_F(FileFaultsTest, ASaveThatFailsSaysSoAndKeepsTheOldFile)
 {
     makeDataFolder();
-    writeBytes(file("data.ini"), "old");
+    const std::string old = settingsBytes(Settings{7, 170, "old"});
+    writeBytes(file("data.ini"), old);
     loadSettings();
     failFileStep = [](FileStep step, const std::string&) { return step == FileStep::Replace; };
     EXPECT_FALSE(saveSettings());
     failFileStep = nullptr;
-    EXPECT_EQ(readBytes(file("data.ini")), "old");
+    EXPECT_EQ(readBytes(file("data.ini")), old);
     EXPECT_TRUE(temporaries().empty());
 }
 

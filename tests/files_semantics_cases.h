@@ -56,20 +56,18 @@ TEST_F(FileSemantics, ReadingAndWritingFailWhereThereIsNoFile)
         if (name == "missing.txt")
             continue;
         EXPECT_FALSE(writeWholeFile(root + name, "x")) << name;
-        EXPECT_FALSE(writeWholeFile(root + name, "x", true)) << name;
     }
     EXPECT_FALSE(findEntry(root + "nowhere").found);
 }
 
-TEST_F(FileSemantics, TruncateFallbackWritesAFileThatRefusesCreateAlways)
+TEST_F(FileSemantics, AFileThatRefusesReplacementKeepsItsContent)
 {
     put("locked.zv", "old content");
     if (!blockCreateAlways(root + "locked.zv"))
         GTEST_SKIP() << "cannot make a file refuse create-always here";
     EXPECT_FALSE(writeWholeFile(root + "locked.zv", "new"));
-    EXPECT_TRUE(writeWholeFile(root + "locked.zv", "new", true));
     unblockCreateAlways();
-    EXPECT_EQ(contentOf("locked.zv"), "new");
+    EXPECT_EQ(contentOf("locked.zv"), "old content");
 }
 
 TEST_F(FileSemantics, RenameNeverReplacesAnExistingTarget)
@@ -235,20 +233,6 @@ TEST_F(FileFaults, AWriteFailingAtAnyStepLeavesTheOldFileAndNoTemporary)
             EXPECT_EQ(seen.back(), step);
         }
     }
-}
-
-TEST_F(FileFaults, OnlyAFailedReplaceFallsBackToWritingInPlace)
-{
-    put("icon_0_p.zv", "old descriptor");
-    failFileStep = [](FileStep s, const std::string&) { return s == FileStep::Replace; };
-    EXPECT_FALSE(writeWholeFile(root + "icon_0_p.zv", "new"));
-    EXPECT_EQ(contentOf("icon_0_p.zv"), "old descriptor");
-    EXPECT_TRUE(writeWholeFile(root + "icon_0_p.zv", "new", true));
-    EXPECT_EQ(contentOf("icon_0_p.zv"), "new");
-    // No file to write in place: nothing is created.
-    EXPECT_FALSE(writeWholeFile(root + "icon_1_p.zv", "new", true));
-    EXPECT_FALSE(findEntry(root + "icon_1_p.zv").found);
-    EXPECT_TRUE(temporariesIn(root).empty());
 }
 
 TEST_F(FileFaults, DeleteAndRenameFailAsTheSystemWouldRefuse)

@@ -279,7 +279,7 @@ TEST(HostileSettings, ReadByTheRulesWhateverTheirSize)
         {"zero byte in the group name", std::string("[Gene\0ral]\nprograms=3\n", 22), 5, 100, "skin1"},
         {"bytes above 0x7F are kept", "[General]\nskin = \xE4\xFF\x80\n", 5, 100, "\xE4\xFF\x80"},
         {"UTF-8 with a mark", "\xEF\xBB\xBF[General]\nskin = \xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\xFF\n", 5, 100,
-         "\xE4???"},
+         "\xE4\x80??"},
         {"only line ends", std::string(4'000'000, '\r'), 5, 100, "skin1"},
     };
     for (const Case& c : cases) {
@@ -373,6 +373,21 @@ TEST_F(OutOfMemory, ASettingsFileThatCouldNotBeReadIsNotOverwritten)
                 saveSettings();
             EXPECT_EQ(dataFile("data.ini"), file);
         });
+}
+
+TEST_F(OutOfMemory, ASlotTableTooLargeForMemoryLeavesTheSettingsFileAsItIs)
+{
+    makeDataFolder();
+    const std::string file = settingsBytes(Settings{4000, 170, "skin2"});
+    fixture::writeBytes(data / "data.ini", file);
+    loadSettings();
+    SlotTable().swap(slotTable); // no room left over from an earlier table
+    allocation::failAbove(64 * 1024);
+    allocateSlotTable();
+    EXPECT_TRUE(allocation::stop());
+    EXPECT_EQ(slotTable.size(), static_cast<std::size_t>(Settings{}.programs) + 1);
+    EXPECT_TRUE(saveSettings());
+    EXPECT_EQ(dataFile("data.ini"), file);
 }
 
 TEST_F(OutOfMemory, ReadingADescriptorGivesTheFileOrNothing)
@@ -502,15 +517,16 @@ TEST_F(OutOfMemoryFace, ComposingAFaceWritesItWholeOrLeavesTheOldFile)
 {
     const std::string old = encodePng(patterned(3, 3, false));
     const Picture icon = fixture::testIcon(32, 32);
-    const std::optional<Picture> expected = composeFace(icon, 1);
+    const std::optional<Picture> expected = composeFace(icon, faceFilePath(1));
     ASSERT_TRUE(expected.has_value());
     int failures = 0;
-    // The copy into the argument is the caller's, made before memory runs out.
+    // The copy into the argument and the path are the caller's, made before memory runs out.
+    const std::string facePath = faceFilePath(1);
     for (long allowed = 0;; ++allowed) {
         fixture::writeBytes(data / "icon_1.png", old);
         Picture captured = icon;
         allocation::failAfter(allowed);
-        const std::optional<Picture> face = composeFace(std::move(captured), 1);
+        const std::optional<Picture> face = composeFace(std::move(captured), facePath);
         const bool failed = allocation::stop();
         const std::optional<std::string> now = dataFile("icon_1.png");
         if (face) {

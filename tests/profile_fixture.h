@@ -155,7 +155,8 @@ protected:
         dir = pattern;
         data = dir / "velquor_ZV";
         scriptedUi.profileFolder = dir.string() + "\\";
-        settings = Settings{};
+        loadSettings(); // no file yet: the defaults, and a settings file that may be written
+        scriptedUi.log.clear();
         slotTable.clear();
     }
 

@@ -78,6 +78,7 @@ TEST_F(RingWindow, OpensWindowThenButtonsInOrder)
 
     const std::vector<std::string> expected = {
         "openWindow 1 0 0 0 0 0 -1 ",
+        "virtualScreen", // the hidden position lies above it
         "openWindow 0 1 0 -192 192 192 1 ",
         "setWindowTopmost 0",
         "setWindowBackground 0 1118481",

@@ -71,7 +71,12 @@ TEST_F(AssignSlotTest, WritesCapturedIconFaceAndDescriptorInThatOrder)
     recordEffects();
     ASSERT_TRUE(assignSlot(path, 2));
 
-    EXPECT_EQ(fileEffects(), (std::vector<std::string>{"write icon_2_org.png", "write icon_2.png", "write icon_2_p.zv"}));
+    // Written whole under temporary names first, then brought in with the descriptor last.
+    EXPECT_EQ(fileEffects(),
+              (std::vector<std::string>{"write ~vqnew_org.png", "write ~vqnew.png", "write ~vqnew_p.zv",
+                                        "write ~vqchange.zv", "rename ~vqnew.png icon_2.png",
+                                        "rename ~vqnew_org.png icon_2_org.png", "rename ~vqnew_p.zv icon_2_p.zv",
+                                        "write ~vqchange.zv", "delete ~vqchange.zv"}));
 
     const std::string captured = *readBytes(file("icon_2_org.png"));
     const std::string face = *readBytes(file("icon_2.png"));
@@ -124,7 +129,7 @@ protected:
     {
         useBuiltinSkin(skin);
         putPicture(GLOSS_LAYER, std::nullopt);
-        std::optional<Picture> face = composeFace(icon, 0);
+        std::optional<Picture> face = composeFace(icon, faceFilePath(0));
         EXPECT_TRUE(face);
         return face ? *face : Picture{};
     }
@@ -186,7 +191,7 @@ TEST_F(ComposeFaceTest, IconCornersOverTransparentBaseShowOnlyTheGloss)
     Picture icon = makePicture(48, 48, false);
     for (std::size_t i = 0; i < icon.pixels.size(); i += 3)
         icon.pixels[i] = 250;
-    std::optional<Picture> face = composeFace(icon, 0);
+    std::optional<Picture> face = composeFace(icon, faceFilePath(0));
     ASSERT_TRUE(face);
     const Picture& base = *pictureOf(BASE_LAYER);
     const Picture& gloss = *pictureOf(GLOSS_LAYER);
@@ -220,7 +225,7 @@ TEST_F(ComposeFaceTest, GlossIsBlendedOverTheIconExactly)
     putPicture(GLOSS_LAYER, gloss);
     Picture icon = makePicture(32, 32, false);
     std::fill(icon.pixels.begin(), icon.pixels.end(), KEY_LEVEL);
-    std::optional<Picture> face = composeFace(icon, 0);
+    std::optional<Picture> face = composeFace(icon, faceFilePath(0));
     ASSERT_TRUE(face);
     for (std::size_t i = 0; i < face->pixels.size(); i += 4)
         ASSERT_EQ(std::vector<int>(&face->pixels[i], &face->pixels[i + 4]), (std::vector<int>{203, 203, 203, 255}));
@@ -234,7 +239,7 @@ TEST_F(ComposeFaceTest, FollowsTheBaseLayersSizeAndFormat)
     putPicture(BASE_LAYER, base);
     putPicture(GLOSS_LAYER, std::nullopt);
     const Picture icon = testIcon(32, 32);
-    std::optional<Picture> face = composeFace(icon, 3);
+    std::optional<Picture> face = composeFace(icon, faceFilePath(3));
     ASSERT_TRUE(face);
     EXPECT_EQ(face->width, 40);
     EXPECT_EQ(face->height, 20);
@@ -247,14 +252,14 @@ TEST_F(ComposeFaceTest, FollowsTheBaseLayersSizeAndFormat)
     // A base smaller than the offset: nothing of the icon lands on it.
     Picture tiny = makePicture(8, 8, true);
     putPicture(BASE_LAYER, tiny);
-    face = composeFace(testIcon(32, 32), 3);
+    face = composeFace(testIcon(32, 32), faceFilePath(3));
     ASSERT_TRUE(face);
     EXPECT_EQ(face->pixels, tiny.pixels);
 }
 
 TEST_F(ComposeFaceTest, WritesTheFaceFileOfTheSlot)
 {
-    std::optional<Picture> face = composeFace(testIcon(32, 32), 4);
+    std::optional<Picture> face = composeFace(testIcon(32, 32), faceFilePath(4));
     ASSERT_TRUE(face);
     const std::optional<Picture> written = loadPicture(faceFilePath(4));
     ASSERT_TRUE(written);
@@ -268,7 +273,7 @@ TEST_F(ComposeFaceTest, ReadsOnlyTheColourOfAnRgbaCapture)
     for (std::size_t i = 0; i < rgba.pixels.size(); i += 4)
         rgba.pixels[i] = 200, rgba.pixels[i + 1] = 10, rgba.pixels[i + 2] = 20, rgba.pixels[i + 3] = 0;
     putPicture(GLOSS_LAYER, std::nullopt);
-    std::optional<Picture> face = composeFace(rgba, 0);
+    std::optional<Picture> face = composeFace(rgba, faceFilePath(0));
     ASSERT_TRUE(face);
     EXPECT_EQ(std::vector<int>(pixelAt(*face, 20, 20), pixelAt(*face, 20, 20) + 4),
               (std::vector<int>{200, 10, 20, pixelAt(*pictureOf(BASE_LAYER), 20, 20)[3]}));
@@ -277,6 +282,6 @@ TEST_F(ComposeFaceTest, ReadsOnlyTheColourOfAnRgbaCapture)
 TEST_F(ComposeFaceTest, NoBaseLayerNoFace)
 {
     putPicture(BASE_LAYER, std::nullopt);
-    EXPECT_FALSE(composeFace(testIcon(32, 32), 0));
+    EXPECT_FALSE(composeFace(testIcon(32, 32), faceFilePath(0)));
     EXPECT_FALSE(exists("icon_0.png"));
 }

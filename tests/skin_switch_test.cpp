@@ -79,9 +79,15 @@ TEST_F(SkinSwitchTest, EverySlotButtonGetsItsPictureInOrder)
                                                   "setControlPicture 3"}));
     ASSERT_TRUE(scriptedUi.controls[1].picture);
     EXPECT_EQ(scriptedUi.controls[1].picture->pixels, builtinLayer(2, 3)->pixels);
-    // Face files first, then the settings; descriptors and captured icons stay.
-    EXPECT_EQ(fileEffects(), (std::vector<std::string>{"write icon_0.png", "write icon_2.png", "write icon_3.png",
-                                                       "write data.ini"}));
+    // New faces first, each old face set aside before the new one takes its
+    // name, then the settings; descriptors and captured icons stay.
+    EXPECT_EQ(fileEffects(),
+              (std::vector<std::string>{
+                  "write ~vqface0.png", "write ~vqface2.png", "write ~vqface3.png", "write ~vqchange.zv",
+                  "rename icon_0.png ~vqold0.png", "rename ~vqface0.png icon_0.png", "rename icon_2.png ~vqold2.png",
+                  "rename ~vqface2.png icon_2.png", "rename icon_3.png ~vqold3.png", "rename ~vqface3.png icon_3.png",
+                  "write data.ini", "write ~vqchange.zv", "delete ~vqchange.zv", "delete ~vqold0.png",
+                  "delete ~vqold2.png", "delete ~vqold3.png"}));
 }
 
 TEST_F(SkinSwitchTest, ASlotWithoutCapturedIconKeepsItsFaceAndTheOthersAreRebuilt)

@@ -34,6 +34,21 @@ TEST_P(ParseSettings, ReadsAsExpected)
     EXPECT_EQ(s.skin, c.skin) << c.what;
 }
 
+// The text as an editor saves it as "Unicode": UTF-16 with its byte-order
+// mark; every character of `text` is taken as the code point of its byte,
+// and \x80 as the euro sign that Windows-1252 puts there.
+std::string utf16(const std::string& text, bool bigEndian)
+{
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : text) {
+        const unsigned code = c == '\x80' ? 0x20AC : static_cast<unsigned char>(c);
+        const char high = static_cast<char>(code >> 8);
+        const char low = static_cast<char>(code & 0xFF);
+        out += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+}
+
 const std::int32_t MAX32 = std::numeric_limits<std::int32_t>::max();
 const std::int32_t MIN32 = std::numeric_limits<std::int32_t>::min();
 
@@ -45,7 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"byte-order mark", "\xEF\xBB\xBF[General]\r\nprograms = 7\r\nskin = caf\xC3\xA9\r\n", 7, 100,
                   "caf\xE9"},
         ParseCase{"mark with characters above U+00FF", "\xEF\xBB\xBF[General]\nskin=\xE2\x82\xAC" "x\xF0\x9F\x98\x80\n",
-                  5, 100, "?x?"},
+                  5, 100, "\x80x?"},
+        ParseCase{"UTF-16, little end first", utf16("[General]\r\nprograms = 9\r\nradius = 170\r\nskin = \xE4\x80\r\n", false),
+                  9, 170, "\xE4\x80"},
+        ParseCase{"UTF-16, big end first", utf16("[General]\r\nprograms = 9\r\nradius = 170\r\nskin = \xE4\x80\r\n", true),
+                  9, 170, "\xE4\x80"},
+        ParseCase{"UTF-16 with a surrogate pair and an odd last byte",
+                  "\xFF\xFE" + std::string("[\0G\0e\0n\0e\0r\0a\0l\0]\0\n\0s\0k\0i\0n\0=\0=\xD8\0\xDEx\0\n\0", 38) + "x",
+                  5, 100, "?x"},
         ParseCase{"Latin-1 bytes without a mark stay", "[General]\nskin=caf\xE9\n", 5, 100, "caf\xE9"},
         ParseCase{"LF only, CR only, runs and blank lines",
                   "\n\n[General]\n\n\r\r\nprograms=2\rradius=90\r\n\r\n\r\nskin=s\n", 2, 90, "s"},
@@ -145,6 +167,33 @@ TEST_F(SettingsFile, SaveWithoutDataFolderIsSkipped)
     saveSettings();
     EXPECT_FALSE(std::filesystem::exists(data));
     EXPECT_EQ(settings.programs, 5);
+}
+
+TEST_F(SettingsFile, AFileWithoutAnyKeyIsKeptWhileOneWithLittleOrNothingIsWritten)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        bool kept;
+    } cases[] = {
+        {"keys of another program", "[Other]\r\nprograms = 40\r\n", true},
+        {"saved in a form the reading does not know", std::string("\x00\x5B\x00G\x00e\x00n", 8), true},
+        {"one key", "[General]\r\nradius = 90\r\n", false},
+        {"empty", "", false},
+        {"only blank lines and a mark", "\xEF\xBB\xBF\r\n \t\r\n", false},
+    };
+    makeDataFolder();
+    for (const Case& c : cases) {
+        fixture::writeBytes(data / "data.ini", c.file);
+        loadSettings();
+        EXPECT_NE(settingsFileWritable(), c.kept) << c.what;
+        settings.programs = 12;
+        EXPECT_TRUE(saveSettings()) << c.what;
+        if (c.kept)
+            EXPECT_EQ(dataFile("data.ini"), c.file) << c.what;
+        else
+            EXPECT_EQ(parseSettings(*dataFile("data.ini"))->programs, 12) << c.what;
+    }
 }
 
 TEST_F(SettingsFile, PathIsInTheDataFolder)

@@ -113,10 +113,9 @@ protected:
     // The delete command's file and table steps; false when the files could not move.
     bool deleteSlot(int s)
     {
-        FileMoves moves;
-        if (!renumberSlotFiles(s, moves))
+        FileChange change;
+        if (!planRenumbering(s, change.moves) || !startFileChange(change) || !finishFileChange(change))
             return false;
-        discardSetAside(moves);
         releaseFace(s);
         closeGap(s);
         --settings.programs;
@@ -161,30 +160,16 @@ TEST_F(SlotFiles, DescriptorWithoutReadableFaceGivesASlotWithoutPicture)
     releaseFace(1);
 }
 
-TEST_F(SlotFiles, WriteDescriptorReplacesTheFile)
+TEST_F(SlotFiles, ADescriptorWithoutAPathBindsNothing)
 {
-    fixture::writeBytes(data / "icon_2_p.zv", std::string(300, 'x'));
-    writeDescriptor(2, "C:\\Tools\\edit.exe", "edit.exe", 0);
-    EXPECT_EQ(dataFile("icon_2_p.zv"), std::string("C:\\Tools\\edit.exe\r\nedit.exe\r\n\0", 30));
-    writeDescriptor(2, "D:\\", "D:", 1);
-    EXPECT_EQ(dataFile("icon_2_p.zv"), "D:\\\r\nD:\r\n\x01");
-}
-
-TEST_F(SlotFiles, WriteDescriptorFallsBackToTruncatingAWriteOnlyFile)
-{
-    const auto path = data / "icon_0_p.zv";
-    fixture::writeBytes(path, "old content that is long");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_write);
-    writeDescriptor(0, "p", "n", 1);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(dataFile("icon_0_p.zv"), "p\r\nn\r\n\x01");
-}
-
-TEST_F(SlotFiles, WriteDescriptorWithoutDataFolderWritesNothing)
-{
-    std::filesystem::remove_all(data);
-    writeDescriptor(0, "p", "n", 0);
-    EXPECT_FALSE(std::filesystem::exists(data));
+    const std::string descriptors[] = {"", std::string("\r\nname\r\n\0", 9), std::string("\0", 1), "\n\n"};
+    for (const std::string& bytes : descriptors) {
+        fixture::writeBytes(data / "icon_0_p.zv", bytes);
+        fixture::writeBytes(data / "icon_0.png", encodePng(makePicture(64, 64, true)));
+        load(0);
+        EXPECT_EQ(slotTable[0].face, EMPTY_MARKER) << ::testing::PrintToString(bytes);
+        EXPECT_EQ(slotTable[0].name, "leer") << ::testing::PrintToString(bytes);
+    }
 }
 
 TEST_F(SlotFiles, DeletingSlot1Of4MovesTheLaterSlotsDown)
@@ -198,14 +183,15 @@ TEST_F(SlotFiles, DeletingSlot1Of4MovesTheLaterSlotsDown)
     watch.start(data);
     ASSERT_TRUE(deleteSlot(1));
     // The deleted slot's descriptor goes first, a moving slot's descriptor
-    // last; the set-aside files are removed only at the end.
+    // last, all behind the journal; the set-aside files are removed only at the end.
     EXPECT_EQ(watch.events(),
-              (std::vector<std::string>{"rename icon_1_p.zv ~vqgone_p.zv", "rename icon_1.png ~vqgone.png",
-                                        "rename icon_1_org.png ~vqgone_org.png", "rename icon_2.png icon_1.png",
-                                        "rename icon_2_org.png icon_1_org.png", "rename icon_2_p.zv icon_1_p.zv",
-                                        "rename icon_3.png icon_2.png", "rename icon_3_org.png icon_2_org.png",
-                                        "rename icon_3_p.zv icon_2_p.zv", "delete ~vqgone_p.zv", "delete ~vqgone.png",
-                                        "delete ~vqgone_org.png"}));
+              (std::vector<std::string>{"write ~vqchange.zv", "rename icon_1_p.zv ~vqgone_p.zv",
+                                        "rename icon_1.png ~vqgone.png", "rename icon_1_org.png ~vqgone_org.png",
+                                        "rename icon_2.png icon_1.png", "rename icon_2_org.png icon_1_org.png",
+                                        "rename icon_2_p.zv icon_1_p.zv", "rename icon_3.png icon_2.png",
+                                        "rename icon_3_org.png icon_2_org.png", "rename icon_3_p.zv icon_2_p.zv",
+                                        "write ~vqchange.zv", "delete ~vqchange.zv", "delete ~vqgone_p.zv",
+                                        "delete ~vqgone.png", "delete ~vqgone_org.png"}));
     EXPECT_EQ(pictureOf(face1), nullptr);
     ASSERT_EQ(slotTable.size(), 3u);
     EXPECT_EQ(slotTable[1].face, face2);
@@ -233,8 +219,9 @@ TEST_F(SlotFiles, DeletingTheHighestSlotMovesNothing)
     watch.start(data);
     ASSERT_TRUE(deleteSlot(2));
     EXPECT_EQ(watch.events(),
-              (std::vector<std::string>{"rename icon_2_p.zv ~vqgone_p.zv", "rename icon_2.png ~vqgone.png",
-                                        "rename icon_2_org.png ~vqgone_org.png", "delete ~vqgone_p.zv",
+              (std::vector<std::string>{"write ~vqchange.zv", "rename icon_2_p.zv ~vqgone_p.zv",
+                                        "rename icon_2.png ~vqgone.png", "rename icon_2_org.png ~vqgone_org.png",
+                                        "write ~vqchange.zv", "delete ~vqchange.zv", "delete ~vqgone_p.zv",
                                         "delete ~vqgone.png", "delete ~vqgone_org.png"}));
     EXPECT_EQ(slotTable.size(), 2u);
     EXPECT_EQ(slotTable[1].name, "p1.exe");
@@ -266,8 +253,7 @@ TEST_F(SlotFiles, AFolderInPlaceOfASlotFileLeavesTheDeletionUndone)
     const std::vector<std::string> before = files();
     for (int s : {0, 1}) {
         FileMoves moves;
-        EXPECT_FALSE(renumberSlotFiles(s, moves)) << s;
-        EXPECT_TRUE(moves.empty()) << s;
+        EXPECT_FALSE(planRenumbering(s, moves)) << s;
         EXPECT_EQ(files(), before) << s;
         EXPECT_EQ(dataFile("icon_0_p.zv"), descriptorBytes("C:\\p0.exe", "p0.exe", 0)) << s;
         EXPECT_EQ(dataFile("icon_1_p.zv"), descriptorBytes("C:\\p1.exe", "p1.exe", 0)) << s;
@@ -280,9 +266,10 @@ TEST_F(SlotFiles, DeletingTheOnlySlotLeavesOneEmptyRecord)
 {
     writeSlot(0, "C:\\p0.exe", "p0.exe");
     load(0);
-    FileMoves moves;
-    ASSERT_TRUE(renumberSlotFiles(0, moves));
-    discardSetAside(moves);
+    FileChange change;
+    ASSERT_TRUE(planRenumbering(0, change.moves));
+    ASSERT_TRUE(startFileChange(change));
+    ASSERT_TRUE(finishFileChange(change));
     releaseFace(0);
     clearSlot(0);
     EXPECT_TRUE(files().empty());
@@ -303,10 +290,9 @@ TEST_F(SlotFiles, RenumberingSkipsMissingFiles)
     settings.programs = 9;
     allocateSlotTable();
     FileMoves moves;
-    ASSERT_TRUE(renumberSlotFiles(9, moves));
+    ASSERT_TRUE(planRenumbering(9, moves));
     EXPECT_TRUE(moves.empty());
-    ASSERT_TRUE(renumberSlotFiles(4, moves));
-    discardSetAside(moves);
+    ASSERT_TRUE(deleteSlot(4));
     EXPECT_TRUE(files().empty());
 }
 

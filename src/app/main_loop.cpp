@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "app/full_screen.h"
 #include "commands/drop.h"
 #include "commands/launch.h"
 #include "commands/slot_menu.h"
+#include "commands/swap.h"
 #include "platform/ui.h"
 #include "ring/ring_geometry.h"
 #include "ring/ring_window.h"
@@ -13,6 +15,7 @@
 int selectedSlot = 0;
 int revealedFlag = 0;
 int quitFlag = 0;
+int heldOverFullScreen = 0;
 
 bool mainLoopPass()
 {
@@ -33,16 +36,34 @@ bool mainLoopPass()
         runSlotCommand(e.menuId);
     } else if (e.kind == UiEventKind::DropEvent) {
         dropOnSlot(e.control, e.paths);
+    } else if (e.kind == UiEventKind::SlotDragEvent) {
+        // Only onto a slot of the ring that still stands at the pointer.
+        if (revealedFlag == 1)
+            swapSlots(e.control, e.target);
     }
+
+    // New monitors: a waiting ring moves to the new hidden place at once, a
+    // shown one when Ctrl is released.
+    if (displayChanged() && revealedFlag == 0)
+        hideRing();
 
     // Any non-zero state counts as held, the pressed-since-last-query bit too,
     // so a short tap between two passes still shows the ring for one pass.
+    // The foreground is looked at once per hold, when the ring would show,
+    // so idle passes cost no more.
     if (ctrlKeyState() != 0 && revealedFlag == 0) {
-        revealRing();
-        revealedFlag = 1;
-    } else if (ctrlKeyState() == 0 && revealedFlag == 1) {
-        hideRing();
-        revealedFlag = 0;
+        if (heldOverFullScreen == 0 && !isFullScreenProgram(foregroundFacts())) {
+            revealRing();
+            revealedFlag = 1;
+        } else {
+            heldOverFullScreen = 1;
+        }
+    } else if (ctrlKeyState() == 0) {
+        heldOverFullScreen = 0;
+        if (revealedFlag == 1) {
+            hideRing();
+            revealedFlag = 0;
+        }
     }
 
     return e.kind != UiEventKind::CloseRequest && quitFlag == 0;

@@ -10,12 +10,16 @@
 #include "ring/ring_window.h"
 #include "skin/skin_layers.h"
 #include "store/data_folder.h"
+#include "store/file_change.h"
 #include "store/paths.h"
 #include "store/picture_handles.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
 
 namespace {
+const char* const ALREADY_RUNNING = "ZV Velquor l\xE4uft bereits.\r"
+                                    "Der Ring erscheint am Mauszeiger, solange Sie die Strg-Taste gedr\xFC" "ckt halten.";
+
 // The anchor and ring windows exist from their opening to shutdown; the
 // fatal failure of the data folder comes before either is opened.
 bool windowsOpen = false;
@@ -25,7 +29,7 @@ bool windowsOpen = false;
 void saveAtSessionEnd() { saveSettings(); }
 
 // Temporaries left by a run that ended in the middle of a write or of a
-// deletion: the files they were to replace are still whole.
+// change: the files they were to replace are still whole.
 void removeTemporaries(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -49,14 +53,27 @@ void startup()
     selectedSlot = 0;
     revealedFlag = 0;
     quitFlag = 0;
+    heldOverFullScreen = 0;
     windowsOpen = false;
 
+    // A second copy on the same data folder would undo the first one's
+    // changes: it touches no file and points to the running one.
+    if (!claimSingleCopy()) {
+        messageBox("ZV Velquor", ALREADY_RUNNING, false);
+        shutdown();
+    }
+
+    // A change that the last run left unfinished is taken back (or completed)
+    // before anything is read, the settings included; while it cannot be, its
+    // files are all kept.
+    const bool changeResolved = resolvePendingChange();
     loadSettings();
     loadSkinLayers();
     allocateSlotTable();
     if (!prepareDataFolder())
         shutdown();
-    removeTemporaries(dataFolderPath());
+    if (changeResolved)
+        removeTemporaries(dataFolderPath());
     removeTemporaries(skinsFolderPath());
     loadSlots();
     openAnchor();

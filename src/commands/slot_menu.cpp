@@ -11,6 +11,7 @@
 #include "skin/face.h"
 #include "skin/skin_chooser.h"
 #include "store/picture_handles.h"
+#include "store/file_change.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
 
@@ -98,40 +99,43 @@ void reassignSlot()
     setSlotTooltip(s);
 }
 
-// All or nothing: the files move first (undone on the first failure), then the
-// settings are saved (the moves are undone when that fails), and only then do
-// the table and the ring change. A deletion that cannot be completed leaves
-// memory, screen, settings and files as they were; nothing is reported.
-// A crash after any single step: see renumberSlotFiles. Until the settings
-// are saved the next start shows the old count with the top slot empty once
-// the files have all moved; afterwards the set-aside files are temporaries
-// that the next start removes.
+// All or nothing: the files move first, then the settings are saved, and
+// only then do the table and the ring change; the first failure takes every
+// step back (see startFileChange and finishFileChange), and a deletion that
+// cannot be completed leaves memory, screen, settings and files as they were.
+// Nothing is reported. When the process dies after any step, the next start
+// takes the deletion back from the journal, settings included, unless the
+// journal already says it held: then the set-aside files are removed. A
+// refused step back leaves the journal, and until it can be carried out no
+// other change runs.
 void deleteSlot()
 {
     const int s = selectedSlot;
-    if (!isSlotIndex(s))
+    if (!isSlotIndex(s) || !resolvePendingChange())
         return;
 
-    FileMoves moves;
-    if (!renumberSlotFiles(s, moves))
+    FileChange change;
+    if (!planRenumbering(s, change.moves))
+        return;
+    const Settings before = settings;
+    if (settings.programs > 0 && settingsFileWritable())
+        change.settingsBefore = before;
+    if (!startFileChange(change))
         return;
     if (settings.programs > 0) {
-        const Settings before = settings;
         settings.programs -= 1;
         settings.radius = saturatedAdd(settings.radius, -RADIUS_STEP);
-        if (!saveSettings()) {
-            settings = before;
-            undoFileMoves(moves);
-            return;
-        }
-        discardSetAside(moves);
-        releaseFace(s);
+    }
+    if (!finishFileChange(change)) {
+        settings = before;
+        return;
+    }
+    releaseFace(s);
+    if (before.programs > 0) {
         closeGap(s);
         resizeSlotTable(static_cast<std::size_t>(settings.programs) + 1);
         rebuildRing();
     } else {
-        discardSetAside(moves);
-        releaseFace(0);
         clearSlot(0);
         setSlotPicture(0);
         setSlotTooltip(0);

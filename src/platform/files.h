@@ -19,10 +19,9 @@ constexpr std::size_t MAX_LISTED_NAMES = 65536;
 std::optional<std::string> readWholeFile(const std::string& path);
 // Replaces the file in one step: the bytes go to a temporary file in the same
 // folder, are flushed, and the temporary then takes the file's name. A write
-// that fails at any step leaves the old file as it was and no temporary behind.
-// When the replacing step fails because the existing file refuses it and
-// truncateFallback is set, the existing file is truncated and written in place.
-bool writeWholeFile(const std::string& path, const std::string& bytes, bool truncateFallback = false);
+// that fails at any step, the replacing step refused by a file that another
+// program holds included, leaves the old file as it was and no temporary behind.
+bool writeWholeFile(const std::string& path, const std::string& bytes);
 bool deleteFile(const std::string& path);
 // Never replaces an existing target.
 bool renameFile(const std::string& from, const std::string& to);
@@ -49,7 +48,7 @@ FoundEntry findEntry(const std::string& path);
 constexpr const char* TEMPORARY_PREFIX = "~vq";
 
 // The single steps of the write side, for tests that make one of them fail.
-enum class FileStep { CreateTemporary, WriteTemporary, FlushTemporary, Replace, TruncateInPlace, Delete, Rename };
+enum class FileStep { CreateTemporary, WriteTemporary, FlushTemporary, Replace, Delete, Rename };
 // Asked before every step with the path it works on (the target for the steps
 // of a write); when it answers true the step fails as if the system refused it.
 inline std::function<bool(FileStep, const std::string&)> failFileStep;

@@ -81,7 +81,7 @@ std::optional<std::string> readWholeFile(const std::string& path)
 
 // The replacing step emulates Windows: a file that cannot be opened for
 // reading and writing refuses to be replaced, as a file in use does there.
-bool writeWholeFile(const std::string& path, const std::string& bytes, bool truncateFallback)
+bool writeWholeFile(const std::string& path, const std::string& bytes)
 {
     static unsigned serial = 0;
     const std::string native = nativePath(path);
@@ -115,14 +115,7 @@ bool writeWholeFile(const std::string& path, const std::string& bytes, bool trun
         return true;
     }
     unlink(temporary.c_str());
-    // The fallback serves files that may be written but not replaced.
-    if (!truncateFallback || !exists || failing(FileStep::TruncateInPlace, path))
-        return false;
-    const int in = open(native.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    ok = writeAll(in, bytes);
-    return close(in) == 0 && ok;
+    return false;
 }
 
 bool deleteFile(const std::string& path)

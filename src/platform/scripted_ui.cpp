@@ -310,6 +310,35 @@ bool shellExecute(const std::string& file, const std::string& parameter, const s
     return scriptedUi.shellExecuteSucceeds;
 }
 
+// Monitors, the foreground program and other copies.
+
+ScreenRect virtualScreen()
+{
+    record("virtualScreen");
+    return scriptedUi.virtualScreen;
+}
+
+// A state read in every pass, kept out of the log.
+bool displayChanged()
+{
+    if (scriptedUi.displayChanges == 0)
+        return false;
+    --scriptedUi.displayChanges;
+    return true;
+}
+
+ForegroundFacts foregroundFacts()
+{
+    record("foregroundFacts");
+    return scriptedUi.foreground;
+}
+
+bool claimSingleCopy()
+{
+    record("claimSingleCopy");
+    return !scriptedUi.otherCopyRuns;
+}
+
 // Drag and drop.
 
 void copyIntoFolder(const std::vector<std::string>& items, const std::string& folder)

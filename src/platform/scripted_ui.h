@@ -58,6 +58,11 @@ struct ScriptedUi {
     bool createProcessSucceeds = true;
     bool shellExecuteSucceeds = true;
     int dryWaitLimit = 1000;
+    // Monitors, the foreground program and other copies.
+    ScreenRect virtualScreen{0, 0, 1920, 1080};
+    int displayChanges = 0;              // displayChanged answers true this many times
+    ForegroundFacts foreground;          // no foreground window unless set
+    bool otherCopyRuns = false;
 
     std::vector<std::string> log;
     std::map<int, ScriptedWindow> windows;

@@ -134,6 +134,29 @@ bool createProcess(const std::string& commandLine, const std::string& workingFol
 // ShellExecuteExA with the default verb.
 bool shellExecute(const std::string& file, const std::string& parameter, const std::string& folder);
 
+// Where the ring may wait and when it must stay away: the monitors, the
+// foreground program, and a second copy of the program.
+//
+// The virtual screen: the rectangle that holds every monitor.
+ScreenRect virtualScreen();
+// True once after the monitors changed (added, removed, moved, rotated or a
+// new resolution) since the previous call.
+bool displayChanged();
+// What decides whether the foreground window is a full-screen program.
+struct ForegroundFacts {
+    bool exists = false;    // there is a foreground window at all
+    bool shell = false;     // the desktop, the shell window or one of the shell's own windows
+    bool own = false;       // a window of this program
+    bool zoomed = false;    // maximised
+    bool captioned = false; // has a caption bar
+    ScreenRect window;      // its outer rectangle
+    ScreenRect monitor;     // the monitor it stands on (the nearest one)
+};
+ForegroundFacts foregroundFacts();
+// Claims the one-copy mark of the logon session, held until the process ends
+// however it ends; false when another copy holds it.
+bool claimSingleCopy();
+
 // Drag and drop.
 // Picture controls take files dropped on them (DropEvent) unless their window
 // is disabled; a left click on one is reported when the button comes up over

@@ -39,7 +39,7 @@ bool failing(FileStep step, const std::string& path) { return failFileStep && fa
 
 } // namespace
 
-bool writeWholeFile(const std::string& path, const std::string& bytes, bool truncateFallback)
+bool writeWholeFile(const std::string& path, const std::string& bytes)
 {
     static unsigned serial = 0;
     const std::size_t separator = path.find_last_of("\\/");
@@ -66,17 +66,7 @@ bool writeWholeFile(const std::string& path, const std::string& bytes, bool trun
         MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     DeleteFileA(temporary.c_str());
-    // The fallback serves files that may be written but not replaced.
-    if (!truncateFallback || failing(FileStep::TruncateInPlace, path))
-        return false;
-    file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
-    CloseHandle(file);
-    return ok;
+    return false;
 }
 
 bool deleteFile(const std::string& path) { return !failing(FileStep::Delete, path) && DeleteFileA(path.c_str()); }

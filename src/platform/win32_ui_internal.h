@@ -99,6 +99,9 @@ HBITMAP createDib(int width, int height, void** bits);
 // Reads a 32-bit top-down DIB back as an RGB picture.
 Picture rgbPictureFromBgrx(const std::uint8_t* bits, int width, int height);
 
+// Set when the monitors changed, taken by displayChanged (win32_screen.cpp).
+extern bool displayChangePending;
+
 // Picture controls, list boxes and buttons (win32_controls.cpp).
 LRESULT CALLBACK pictureControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void destroyControlState(ControlState& state);

@@ -101,6 +101,10 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             sessionEndHandler();
         }
         return 0;
+    case WM_DISPLAYCHANGE:
+        // Every top-level window gets it; the main loop moves the waiting ring.
+        displayChangePending = true;
+        return 0;
     case WM_CLOSE: {
         UiEvent e;
         e.kind = UiEventKind::CloseRequest;

@@ -1,6 +1,7 @@
 #include "skin/face.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "store/data_folder.h"
+#include "store/file_change.h"
 #include "store/paths.h"
 #include "store/picture_files.h"
 #include "store/picture_handles.h"
@@ -47,7 +49,7 @@ std::string filePart(const std::string& path)
     return path.substr(start, quote == std::string::npos ? std::string::npos : quote - start);
 }
 
-std::optional<Picture> composeFace(Picture captured, int n)
+std::optional<Picture> composeFace(Picture captured, const std::string& faceFile)
 {
     const Picture* base = pictureOf(BASE_LAYER);
     if (!base)
@@ -95,23 +97,29 @@ std::optional<Picture> composeFace(Picture captured, int n)
 
         if (const Picture* gloss = pictureOf(GLOSS_LAYER))
             glossBlend(face, *gloss);
-        savePicture(face, faceFilePath(n));
+        if (!savePicture(face, faceFile))
+            return std::nullopt;
         return face;
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
 }
 
-// The old descriptor goes before any new file is written, and the new one
-// comes last, each file replaced in one step. When the process dies after any
-// single step the next start finds slot `slot` either empty (its pictures,
-// old or new, belong to no binding and are replaced at the next binding) or
-// with the whole new binding; it never shows one binding with another's
-// pictures. A descriptor that cannot be removed (held by another program) is
-// replaced at the end all the same.
+// All or nothing. The new binding's three files are written complete under
+// temporary names first; then, after a journal, the old files are set aside
+// (descriptor first) and the new ones take their names (descriptor last);
+// only when that holds do the record and the old files go. The first failure
+// removes what was written and leaves the old binding as it was, in memory
+// and on disk. When the process dies after any step, the next start takes
+// the change back from the journal (the old binding with its own files) or,
+// once the journal says it held, has the new binding with its own files; the
+// temporaries are removed then. A refused step back leaves the journal for
+// the next command or start (see resolvePendingChange).
 bool assignSlot(const std::string& path, int slot)
 {
     ensureDataFolder();
+    if (!resolvePendingChange())
+        return false;
 
     std::string name = filePart(path);
     std::uint8_t isFolder = 0;
@@ -127,17 +135,30 @@ bool assignSlot(const std::string& path, int slot)
     if (!captured || !pictureOf(BASE_LAYER))
         return false;
 
-    deleteFile(descriptorFilePath(slot));
-    savePicture(*captured, capturedIconFilePath(slot));
-    std::optional<Picture> face = composeFace(std::move(*captured), slot);
-    if (!face) {
-        // Out of memory: the old binding's descriptor is gone and its captured
-        // icon replaced, so the slot's files go too and it starts empty next time.
-        deleteFile(faceFilePath(slot));
-        deleteFile(capturedIconFilePath(slot));
+    const SlotFiles incoming = incomingFiles();
+    FileChange change;
+    std::optional<std::array<bool, 3>> present = slotFilesPresent(slotFiles(slot));
+    std::optional<Picture> face;
+    bool written = false;
+    try {
+        written = present && savePicture(*captured, incoming[2]) &&
+                  (face = composeFace(std::move(*captured), incoming[1])) &&
+                  writeWholeFile(incoming[0], descriptorBytes(path, name, isFolder));
+        if (written) {
+            planSlotMoves(slotFiles(slot), setAsideFiles(), *present, DescriptorGoes::First, change.moves);
+            planSlotMoves(incoming, slotFiles(slot), {true, true, true}, DescriptorGoes::Last, change.moves);
+        }
+    } catch (const std::bad_alloc&) {
+        written = false;
+    }
+    if (!written || !startFileChange(change) || !finishFileChange(change)) {
+        // While a journal stays, it still needs them to tell what was done.
+        if (!findEntry(journalFilePath()).found)
+            for (const std::string& file : incoming)
+                if (findEntry(file).found)
+                    deleteFile(file);
         return false;
     }
-    writeDescriptor(slot, path, name, isFolder);
 
     SlotRecord& record = slotTable[slot];
     record.face = keepPicture(std::move(*face));

@@ -10,10 +10,12 @@
 // The text after the last backslash or slash, up to the next double quote;
 // one leading double quote is skipped.
 std::string filePart(const std::string& path);
+// Binds a program file or a folder (its path ending in a backslash) to a
+// slot; false when nothing changed.
 bool assignSlot(const std::string& path, int slot);
-// Builds slot n's face from a captured icon and writes its face file;
-// nullopt when there is no base layer to build on or memory runs out; the
-// face file is then left as it was.
-std::optional<Picture> composeFace(Picture captured, int n);
+// Builds a face from a captured icon and writes it to faceFile; nullopt when
+// there is no base layer to build on, memory runs out or the file cannot be
+// written: the file is then left as it was.
+std::optional<Picture> composeFace(Picture captured, const std::string& faceFile);
 // The gloss rule of one layer over a face, clipped to the face.
 void glossBlend(Picture& face, const Picture& gloss);

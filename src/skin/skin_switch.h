@@ -3,5 +3,9 @@
 
 #include <string>
 
+#include "store/settings.h"
+
 void switchSkin(const std::string& name);
-void applySkin();
+// Loads the layers of settings.skin and rebuilds every bound slot's face over
+// them; `before` are the settings to go back to. False when nothing changed.
+bool applySkin(const Settings& before);

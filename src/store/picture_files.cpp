@@ -116,11 +116,16 @@ struct WriteState {
 void writeToMemory(png_structp png, png_bytep data, std::size_t length)
 {
     auto* state = static_cast<WriteState*>(png_get_io_ptr(png));
+    bool appended = true;
     try {
         state->bytes.append(reinterpret_cast<const char*>(data), length);
     } catch (const std::bad_alloc&) {
-        png_error(png, "out of memory");
+        appended = false;
     }
+    // The jump is made outside the handler: leaving one by a jump would skip
+    // the end of the exception's life.
+    if (!appended)
+        png_error(png, "out of memory");
 }
 
 void flushNothing(png_structp) {}

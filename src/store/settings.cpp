@@ -15,9 +15,26 @@ Settings settings;
 
 namespace {
 
-// UTF-8 to single-byte text: each code point as one byte, '?' above U+00FF
-// and for malformed sequences.
-std::string utf8ToSingleByte(std::string_view text)
+// Windows-1252 for the code points U+0080 to U+00FF lies at the same byte,
+// but for 0x80 to 0x9F, which hold these characters instead.
+constexpr std::uint16_t CP1252_HIGH[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// One code point as a Windows-1252 byte, '?' where it has none.
+char toWindows1252(std::uint32_t code)
+{
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
+        return static_cast<char>(code);
+    for (int i = 0; i < 32; ++i)
+        if (CP1252_HIGH[i] != 0 && CP1252_HIGH[i] == code)
+            return static_cast<char>(0x80 + i);
+    return '?';
+}
+
+// UTF-8 to Windows-1252; malformed sequences become '?'.
+std::string utf8ToWindows1252(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
@@ -56,13 +73,31 @@ std::string utf8ToSingleByte(std::string_view text)
             ++j;
             ++taken;
         }
-        if (taken < follow || code < least) {
+        out += taken < follow || code < least ? '?' : toWindows1252(code);
+        i = j;
+    }
+    return out;
+}
+
+// UTF-16 (what Windows editors call "Unicode") to Windows-1252; a surrogate
+// pair counts as one character, an odd last byte is dropped.
+std::string utf16ToWindows1252(std::string_view text, bool bigEndian)
+{
+    std::string out;
+    out.reserve(text.size() / 2);
+    auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(text[i]);
+        const auto b = static_cast<unsigned char>(text[i + 1]);
+        return static_cast<std::uint32_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+    };
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        const std::uint32_t code = unit(i);
+        if (code >= 0xD800 && code <= 0xDBFF && i + 3 < text.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
             out += '?';
-            i = j;
+            i += 2;
             continue;
         }
-        out += code <= 0xFF ? static_cast<char>(code) : '?';
-        i = j;
+        out += code >= 0xD800 && code <= 0xDFFF ? '?' : toWindows1252(code);
     }
     return out;
 }
@@ -167,16 +202,21 @@ std::int32_t readNumber(std::string_view value)
 
 } // namespace
 
-std::optional<Settings> parseSettings(const std::string& bytes)
+std::optional<Settings> parseSettings(const std::string& bytes, int* keysFound)
 {
     try {
         std::string converted;
         std::string_view text = bytes;
-        if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
-            converted = utf8ToSingleByte(text.substr(3));
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+            converted = utf8ToWindows1252(text.substr(3));
+            text = converted;
+        } else if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
+            converted = utf16ToWindows1252(text.substr(2), text[0] == '\xFE');
             text = converted;
         }
         const GeneralKeys keys = readGeneralKeys(text);
+        if (keysFound)
+            *keysFound = keys.programs.has_value() + keys.radius.has_value() + keys.skin.has_value();
         Settings s;
         if (keys.programs)
             s.programs = readNumber(*keys.programs);
@@ -201,10 +241,21 @@ std::string settingsBytes(const Settings& s)
 }
 
 namespace {
-// Cleared when the file exists but could not be read: writing the defaults
-// over it would lose every slot above the default count.
+// Cleared when the file exists but could not be read, or holds text without
+// any of the keys (saved in a form the reading does not know): writing the
+// defaults over it would lose every slot above the default count.
 bool settingsWritable = true;
+
+// Anything but white space, line ends, zero bytes and byte-order marks.
+bool holdsText(const std::string& bytes)
+{
+    return bytes.find_first_not_of(std::string_view(" \t\r\n\0\xEF\xBB\xBF\xFF\xFE", 10)) != std::string::npos;
 }
+}
+
+bool settingsFileWritable() { return settingsWritable; }
+
+void keepSettingsFileAsItIs() { settingsWritable = false; }
 
 void loadSettings()
 {
@@ -215,8 +266,9 @@ void loadSettings()
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         bytes = readWholeFile(settingsFilePath());
     }
-    std::optional<Settings> read = bytes ? parseSettings(*bytes) : std::nullopt;
-    if (!read && findEntry(settingsFilePath()).found)
+    int keys = 0;
+    std::optional<Settings> read = bytes ? parseSettings(*bytes, &keys) : std::nullopt;
+    if ((!read && findEntry(settingsFilePath()).found) || (read && keys == 0 && holdsText(*bytes)))
         settingsWritable = false;
     settings = read ? std::move(*read) : Settings{};
 }

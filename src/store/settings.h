@@ -21,8 +21,16 @@ void loadSettings();
 // an unreadable file it writes nothing and answers true.
 bool saveSettings();
 
+// False during a run whose settings file must not be written: it exists but
+// could not be read, or it holds none of the keys, or the slot table could
+// not be made as large as it says.
+bool settingsFileWritable();
+void keepSettingsFileAsItIs();
+
 // The reading rules applied to the file's bytes, floors included; nothing when
-// memory runs out, as for a file that cannot be read.
-std::optional<Settings> parseSettings(const std::string& bytes);
+// memory runs out, as for a file that cannot be read. Text saved as UTF-8 or
+// UTF-16 with a byte-order mark is read as the same text in Windows-1252.
+// keysFound, when given, tells how many of the three keys the text holds.
+std::optional<Settings> parseSettings(const std::string& bytes, int* keysFound = nullptr);
 // The four CR LF lines that a save writes.
 std::string settingsBytes(const Settings& s);

@@ -58,6 +58,8 @@ void allocateSlotTable()
     try {
         slotTable.assign(static_cast<std::size_t>(settings.programs) + 1, SlotRecord{});
     } catch (const std::bad_alloc&) {
+        // The file keeps the count it has: a later run may have the memory.
+        keepSettingsFileAsItIs();
         settings.programs = Settings{}.programs;
         slotTable.assign(static_cast<std::size_t>(settings.programs) + 1, SlotRecord{});
     }
@@ -69,7 +71,8 @@ static void loadSlot(SlotRecord& record, int n)
 {
     std::optional<std::string> bytes = readWholeFile(descriptorFilePath(n));
     std::optional<Descriptor> d = bytes ? parseDescriptor(*bytes) : std::nullopt;
-    if (!d) {
+    // A descriptor without a path binds nothing.
+    if (!d || d->path.empty()) {
         record.face = EMPTY_MARKER;
         record.name = "leer";
         return;
@@ -96,11 +99,6 @@ void loadSlots()
     }
 }
 
-void writeDescriptor(int n, const std::string& path, const std::string& name, std::uint8_t isFolder)
-{
-    writeWholeFile(descriptorFilePath(n), descriptorBytes(path, name, isFolder), true);
-}
-
 void releaseFace(int n)
 {
     const int face = slotTable[n].face;
@@ -108,74 +106,56 @@ void releaseFace(int n)
         releasePicture(face);
 }
 
-namespace {
+SlotFiles slotFiles(int n) { return {descriptorFilePath(n), faceFilePath(n), capturedIconFilePath(n)}; }
+SlotFiles setAsideFiles() { return {setAsidePath(0), setAsidePath(1), setAsidePath(2)}; }
+SlotFiles incomingFiles() { return {incomingPath(0), incomingPath(1), incomingPath(2)}; }
 
-// Where a deletion keeps the deleted slot's files until it is complete.
-std::string setAsidePath(int kind)
+std::optional<std::array<bool, 3>> slotFilesPresent(const SlotFiles& files)
 {
-    static const char* const names[] = {"gone_p.zv", "gone.png", "gone_org.png"};
-    return dataFolderPath() + TEMPORARY_PREFIX + names[kind];
+    std::array<bool, 3> present{};
+    for (int kind = 0; kind < 3; ++kind) {
+        const FoundEntry entry = findEntry(files[kind]);
+        if (entry.isDirectory)
+            return std::nullopt;
+        present[kind] = entry.found;
+    }
+    return present;
 }
 
-// Moves one file unless it is missing; a folder in its place cannot be moved
-// as a slot file.
-bool moveIfPresent(const std::string& from, const std::string& to, FileMoves& moves)
+void planSlotMoves(const SlotFiles& from, const SlotFiles& to, const std::array<bool, 3>& present,
+                   DescriptorGoes order, FileMoves& moves)
 {
-    const FoundEntry entry = findEntry(from);
-    if (!entry.found)
-        return true;
-    if (entry.isDirectory || !renameFile(from, to))
-        return false;
-    moves.push_back({from, to});
-    return true;
+    static constexpr int first[] = {0, 1, 2};
+    static constexpr int last[] = {1, 2, 0};
+    for (const int kind : order == DescriptorGoes::First ? first : last)
+        if (present[kind])
+            moves.push_back({from[kind], to[kind]});
 }
 
-} // namespace
-
-// What the next start sees when the process dies after any single rename
-// (the settings still hold the old count until the caller saves them):
+// What the next start sees when the process dies after any single rename:
+// the journal is there, and the start takes every rename back before it
+// reads a slot (see resolvePendingChange). Only when a file stays held by
+// another program through that start does it read the files as they lie:
 // - while the deleted slot's files are set aside: the descriptor goes first,
-//   so slot s is already empty; its remaining pictures belong to no binding
-//   and are replaced when slot s is bound again;
+//   so slot s is already empty; its remaining pictures belong to no binding;
 // - while slot p moves down: its descriptor goes last, so the binding is at p
-//   with what has not moved yet, or at p - 1 with all of its files; pictures
-//   already at p - 1 without a descriptor belong to no binding;
+//   with what has not moved yet, or at p - 1 with all of its files;
 // - after the last rename: every binding at its new index, the top slot empty.
-// The set-aside files are temporaries and are removed at the next start. No
-// binding is ever shown with another slot's files.
-bool renumberSlotFiles(int s, FileMoves& moves)
+// No binding is ever shown with another slot's files.
+bool planRenumbering(int s, FileMoves& moves)
 {
     moves.clear();
-    for (int kind = 0; kind < 3; ++kind)
-        deleteFile(setAsidePath(kind)); // left over from a removal that failed
-    bool ok = moveIfPresent(descriptorFilePath(s), setAsidePath(0), moves) &&
-              moveIfPresent(faceFilePath(s), setAsidePath(1), moves) &&
-              moveIfPresent(capturedIconFilePath(s), setAsidePath(2), moves);
-    for (int p = s + 1; ok && p < static_cast<int>(slotTable.size()); ++p)
-        ok = moveIfPresent(faceFilePath(p), faceFilePath(p - 1), moves) &&
-             moveIfPresent(capturedIconFilePath(p), capturedIconFilePath(p - 1), moves) &&
-             moveIfPresent(descriptorFilePath(p), descriptorFilePath(p - 1), moves);
-    if (!ok)
-        undoFileMoves(moves);
-    return ok;
-}
-
-// Every target was free before its move, so moving back cannot meet a file in
-// the way; a move back that fails anyway leaves that one file where it is.
-void undoFileMoves(FileMoves& moves)
-{
-    for (auto it = moves.rbegin(); it != moves.rend(); ++it)
-        renameFile(it->to, it->from);
-    moves.clear();
-}
-
-void discardSetAside(FileMoves& moves)
-{
-    for (const FileMove& move : moves)
-        for (int kind = 0; kind < 3; ++kind)
-            if (move.to == setAsidePath(kind))
-                deleteFile(move.to);
-    moves.clear();
+    std::optional<std::array<bool, 3>> present = slotFilesPresent(slotFiles(s));
+    if (!present)
+        return false;
+    planSlotMoves(slotFiles(s), setAsideFiles(), *present, DescriptorGoes::First, moves);
+    for (int p = s + 1; p < static_cast<int>(slotTable.size()); ++p) {
+        present = slotFilesPresent(slotFiles(p));
+        if (!present)
+            return false;
+        planSlotMoves(slotFiles(p), slotFiles(p - 1), *present, DescriptorGoes::Last, moves);
+    }
+    return true;
 }
 
 void closeGap(int s)

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "store/file_change.h"
 #include "store/picture_handles.h"
 
 struct SlotRecord {
@@ -36,23 +38,26 @@ std::string descriptorBytes(const std::string& path, const std::string& name, st
 // MAX_PROGRAMS, or to the default when even that cannot be allocated.
 void allocateSlotTable();
 void loadSlots();
-void writeDescriptor(int n, const std::string& path, const std::string& name, std::uint8_t isFolder);
 void releaseFace(int n);
 
-// A rename done by a deletion, kept so that it can be undone.
-struct FileMove {
-    std::string from;
-    std::string to;
-};
-using FileMoves = std::vector<FileMove>;
-// The files of a deletion: sets slot s's three files aside and moves the
-// files of every later slot in the table one index down, a slot's three
-// files together. On the first failure every rename is undone in reverse
-// order and false is returned: the files are then as they were.
-bool renumberSlotFiles(int s, FileMoves& moves);
-void undoFileMoves(FileMoves& moves);
-// Ends a deletion whose files have moved: removes the set-aside files.
-void discardSetAside(FileMoves& moves);
+// A slot's three files by kind: 0 descriptor, 1 face, 2 captured icon.
+using SlotFiles = std::array<std::string, 3>;
+SlotFiles slotFiles(int n);
+SlotFiles setAsideFiles();
+SlotFiles incomingFiles();
+// Which of the files exist; nothing when a folder stands in place of one,
+// which cannot be moved as a slot file.
+std::optional<std::array<bool, 3>> slotFilesPresent(const SlotFiles& files);
+// Plans the renames that give `to` the present files of `from`. Files taken
+// away go descriptor first, so that their slot is empty from the first
+// rename on; files brought in go descriptor last, so that a binding appears
+// only with its pictures.
+enum class DescriptorGoes { First, Last };
+void planSlotMoves(const SlotFiles& from, const SlotFiles& to, const std::array<bool, 3>& present,
+                   DescriptorGoes order, FileMoves& moves);
+// The renames of a deletion: slot s's files set aside, every later slot's
+// files one index down. False when a folder stands in place of a slot file.
+bool planRenumbering(int s, FileMoves& moves);
 // Moves every record after s one index down; the last record keeps a copy
 // of the face reference that now belongs to the one before it.
 void closeGap(int s);

@@ -6,6 +6,7 @@
 
 #include "platform/scripted_ui.h"
 #include "skin/face.h"
+#include "store/paths.h"
 #include "store/builtin_skins.h"
 #include "store/picture_files.h"
 #include "store/picture_handles.h"
@@ -52,7 +53,7 @@ void BM_ComposeFace32OverSkin1(benchmark::State& state)
     useSkin1();
     const Picture icon = benchIcon();
     for (auto _ : state)
-        benchmark::DoNotOptimize(composeFace(icon, 0));
+        benchmark::DoNotOptimize(composeFace(icon, faceFilePath(0)));
     releaseAllPictures();
 }
 BENCHMARK(BM_ComposeFace32OverSkin1);

@@ -51,7 +51,6 @@ TEST_F(FileSemantics, AFileHeldWithoutSharingStaysAsItWas)
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(writeWholeFile(root + "icon_1.png", "new"));
-    EXPECT_FALSE(writeWholeFile(root + "icon_1.png", "new", true));
     EXPECT_FALSE(renameFile(root + "icon_1.png", root + "icon_0.png"));
     EXPECT_FALSE(deleteFile(root + "icon_1.png"));
     EXPECT_TRUE(temporariesIn(root).empty());

@@ -1,0 +1,249 @@
+#include "store/file_change.h"
+
+#include <charconv>
+#include <new>
+#include <string_view>
+
+#include "platform/files.h"
+#include "store/paths.h"
+
+namespace {
+
+constexpr std::string_view JOURNAL_HEADER = "velquor file change 1";
+// Longest file name the system allows in a folder.
+constexpr std::size_t MAX_NAME = 255;
+
+bool isTemporaryName(const std::string& name) { return name.rfind(TEMPORARY_PREFIX, 0) == 0; }
+
+// A plain file name: the journal never names anything outside the data folder.
+bool isFileName(std::string_view name)
+{
+    return !name.empty() && name.size() <= MAX_NAME && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
+}
+
+std::string nameIn(const std::string& path)
+{
+    const std::string folder = dataFolderPath();
+    return path.compare(0, folder.size(), folder) == 0 ? path.substr(folder.size()) : std::string();
+}
+
+// Lines end with CR LF; the last line needs none.
+struct LineReader {
+    std::string_view text;
+    std::size_t pos = 0;
+    bool next(std::string_view& line)
+    {
+        if (pos >= text.size())
+            return false;
+        std::size_t end = text.find("\r\n", pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        line = text.substr(pos, end - pos);
+        pos = end + 2;
+        return true;
+    }
+};
+
+bool readInt(std::string_view text, std::int32_t& value)
+{
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+bool writeJournal(const FileChange& change, ChangeState state)
+{
+    try {
+        Journal journal;
+        journal.state = state;
+        journal.settingsBefore = change.settingsBefore;
+        for (const FileMove& move : change.moves)
+            journal.moves.emplace_back(nameIn(move.from), nameIn(move.to));
+        return writeWholeFile(journalFilePath(), journalBytes(journal));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool restoreSettings(const Settings& before)
+{
+    try {
+        return writeWholeFile(settingsFilePath(), settingsBytes(before));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// After an undo the files that were to come in are back under their
+// temporary names; after a change held, the set-aside ones are. Both are
+// removed once the journal is gone: while it stays, a missing source would
+// read as a rename made. One that stays is removed at the next start.
+void removeTemporaries(const FileMoves& moves, bool undone)
+{
+    for (const FileMove& move : moves) {
+        const std::string& left = undone ? move.from : move.to;
+        if (isTemporaryName(nameIn(left)) && findEntry(left).found)
+            deleteFile(left);
+    }
+}
+
+// Takes back what the journal describes, whatever of it was done: a rename
+// was made when its target is there and its source is not. Renames are taken
+// back in reverse order, so a source that a later rename filled is free again
+// before its own rename is taken back.
+bool undoFromJournal(const FileMoves& moves, const std::optional<Settings>& before)
+{
+    for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
+        if (findEntry(it->to).found && !findEntry(it->from).found && !renameFile(it->to, it->from))
+            return false;
+    }
+    return !before || restoreSettings(*before);
+}
+
+} // namespace
+
+std::string journalFilePath() { return dataFolderPath() + TEMPORARY_PREFIX + "change.zv"; }
+
+std::string setAsidePath(int kind)
+{
+    static const char* const names[] = {"gone_p.zv", "gone.png", "gone_org.png"};
+    return dataFolderPath() + TEMPORARY_PREFIX + names[kind];
+}
+
+std::string incomingPath(int kind)
+{
+    static const char* const names[] = {"new_p.zv", "new.png", "new_org.png"};
+    return dataFolderPath() + TEMPORARY_PREFIX + names[kind];
+}
+
+std::string journalBytes(const Journal& journal)
+{
+    std::string bytes(JOURNAL_HEADER);
+    bytes += journal.state == ChangeState::Done ? "\r\ndone\r\n" : "\r\nundo\r\n";
+    if (journal.settingsBefore) {
+        const Settings& s = *journal.settingsBefore;
+        bytes += "settings\r\n" + std::to_string(s.programs) + "\r\n" + std::to_string(s.radius) + "\r\n" + s.skin +
+                 "\r\n";
+    }
+    for (const auto& [from, to] : journal.moves)
+        bytes += "move\r\n" + from + "\r\n" + to + "\r\n";
+    return bytes;
+}
+
+std::optional<Journal> parseJournal(const std::string& bytes)
+{
+    LineReader reader{bytes};
+    std::string_view line;
+    if (!reader.next(line) || line != JOURNAL_HEADER || !reader.next(line))
+        return std::nullopt;
+    Journal journal;
+    if (line == "done")
+        journal.state = ChangeState::Done;
+    else if (line != "undo")
+        return std::nullopt;
+    while (reader.next(line)) {
+        if (line == "settings" && !journal.settingsBefore && journal.moves.empty()) {
+            std::string_view programs, radius, skin;
+            Settings s;
+            if (!reader.next(programs) || !reader.next(radius) || !reader.next(skin) || !readInt(programs, s.programs) ||
+                !readInt(radius, s.radius) || skin.size() > MAX_NAME)
+                return std::nullopt;
+            s.skin = skin;
+            journal.settingsBefore = std::move(s);
+        } else if (line == "move") {
+            std::string_view from, to;
+            if (!reader.next(from) || !reader.next(to) || !isFileName(from) || !isFileName(to))
+                return std::nullopt;
+            journal.moves.emplace_back(from, to);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return journal;
+}
+
+bool resolvePendingChange()
+{
+    const std::string path = journalFilePath();
+    if (!findEntry(path).found)
+        return true;
+    try {
+        const std::optional<std::string> bytes = readWholeFile(path);
+        if (!bytes)
+            return false;
+        const std::optional<Journal> journal = parseJournal(*bytes);
+        // Not written by this program: it describes nothing to take back.
+        if (!journal)
+            return deleteFile(path);
+        FileMoves moves;
+        for (const auto& [from, to] : journal->moves)
+            moves.push_back({dataFolderPath() + from, dataFolderPath() + to});
+        const bool undo = journal->state == ChangeState::Undo;
+        if ((undo && !undoFromJournal(moves, journal->settingsBefore)) || !deleteFile(path))
+            return false;
+        removeTemporaries(moves, undo);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool startFileChange(FileChange& change)
+{
+    change.done = 0;
+    change.settingsSaved = false;
+    if (findEntry(journalFilePath()).found)
+        return false;
+    // Left over from a change whose clean-up was refused: the names are needed again.
+    for (const FileMove& move : change.moves)
+        if (isTemporaryName(nameIn(move.to)) && findEntry(move.to).found)
+            deleteFile(move.to);
+    if (!writeJournal(change, ChangeState::Undo))
+        return false;
+    for (const FileMove& move : change.moves) {
+        if (!renameFile(move.from, move.to)) {
+            undoFileChange(change);
+            return false;
+        }
+        ++change.done;
+    }
+    return true;
+}
+
+bool finishFileChange(FileChange& change)
+{
+    if (change.settingsBefore) {
+        if (!saveSettings()) {
+            undoFileChange(change);
+            return false;
+        }
+        change.settingsSaved = true;
+    }
+    if (!writeJournal(change, ChangeState::Done)) {
+        undoFileChange(change);
+        return false;
+    }
+    if (deleteFile(journalFilePath()))
+        removeTemporaries(change.moves, false);
+    return true;
+}
+
+void undoFileChange(FileChange& change)
+{
+    // A rename back that is refused leaves the journal: the rest must wait, as
+    // earlier renames may need the place that file still takes.
+    while (change.done > 0) {
+        const FileMove& move = change.moves[change.done - 1];
+        if (!renameFile(move.to, move.from))
+            return;
+        --change.done;
+    }
+    if (change.settingsSaved) {
+        if (!restoreSettings(*change.settingsBefore))
+            return;
+        change.settingsSaved = false;
+    }
+    if (deleteFile(journalFilePath()))
+        removeTemporaries(change.moves, true);
+}

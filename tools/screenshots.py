@@ -1,0 +1,175 @@
+"""Makes the pictures under docs/ from the real velquor.exe under Wine, each
+session in a fresh prefix, with the end-to-end harness's input and windows.
+Run through tools/screenshots.sh; every picture is cropped to what it shows
+and stored as a small PNG."""
+
+import os
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import velquor_e2e  # noqa: E402
+from test_editing import ORIGIN, REASSIGN, SKIN, RingTestCase, slot_centre  # noqa: E402
+from test_skin_guide import EXAMPLE_SKIN, install_example_skin  # noqa: E402
+
+DOCS = os.path.join(ROOT, "docs")
+MARGIN = 12
+# Programs that every Wine prefix has, and the folder that the folder
+# chooser offers first (the Desktop), for the slots of the pictures. This
+# Wine's shell gives its generic program icon for each program file.
+PROGRAMS = ["C:\\windows\\notepad.exe", "C:\\windows\\regedit.exe", "C:\\windows\\system32\\winemine.exe"]
+HOVERED = 1
+
+
+def union(*rects):
+    return (min(r[0] for r in rects), min(r[1] for r in rects),
+            max(r[2] for r in rects), max(r[3] for r in rects))
+
+
+class Screenshots(RingTestCase):
+
+    def save(self, name, rect, margin=MARGIN):
+        """Crops a screenshot to rect (desktop coordinates) and a margin into docs/name."""
+        shot = self.wine.screenshot(os.path.join(self.wine.artifacts, name))
+        dx, dy = self.wine.desktop_offset()
+        left = max(rect[0] - margin, 0) + dx
+        top = max(rect[1] - margin, 0) + dy
+        right = min(rect[2] + margin, velquor_e2e.DESKTOP_SIZE[0]) + dx
+        bottom = min(rect[3] + margin, velquor_e2e.DESKTOP_SIZE[1]) + dy
+        target = os.path.join(DOCS, name)
+        subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top),
+                        "+repage", "-strip", "-define", "png:compression-level=9", target], check=True)
+        if os.path.getsize(target) > 40 * 1024:
+            subprocess.run(["convert", target, "-strip", "-colors", "256", "PNG8:" + target], check=True)
+        print("%s: %d bytes" % (target, os.path.getsize(target)))
+
+    def save_layers(self, name, pictures):
+        """Pictures side by side at twice their size, over a checkerboard that
+        shows where they are transparent."""
+        args = ["convert"]
+        for picture in pictures:
+            args += ["(", "-size", "128x128", "tile:pattern:checkerboard", "+level", "25%,55%",
+                     "(", picture, "-scale", "200%", ")", "-composite", ")"]
+        target = os.path.join(DOCS, name)
+        args += ["-background", "white", "-splice", "16x0", "+append", "-chop", "16x0", "-strip", "-depth", "8", target]
+        subprocess.run(args, check=True)
+        print("%s: %d bytes" % (target, os.path.getsize(target)))
+
+    def shown_ring(self):
+        return self.wine.wait_for(lambda: (lambda w: w if w and w["rect"][:2] == ORIGIN else None)(self.ring()),
+                                  timeout=10, what="the ring at the pointer")
+
+    def visible(self, cls):
+        return next((w for w in self.wine.windows() if w["class"] == cls and w["visible"]), None)
+
+    def settings_text(self):
+        """data.ini as bytes; empty while it has not been written."""
+        try:
+            return self.settings()
+        except FileNotFoundError:
+            return b""
+
+    def bind(self, slot, path=None):
+        """Binds a slot through its menu, as a user does: a program through the
+        file chooser, or (without a path) the folder that the folder chooser
+        offers first."""
+        self.choose(slot, REASSIGN)
+        question = self.dialog("Frage")
+        # Yes (6) for a program, No (7) for a folder.
+        button = [c for c in question["children"] if c["id"] == (6 if path else 7)][0]["rect"]
+        self.wine.click((button[0] + button[2]) // 2, (button[1] + button[3]) // 2)
+        if path:
+            self.wine.type_into_edit(self.dialog("Programm ausw\xe4hlen"), path)
+            self.wine.key("Return")
+        else:
+            browser = self.wine.wait_for(
+                lambda: next((w for w in self.wine.windows() if w["class"] == "#32770" and w["visible"]
+                              and any(c["text"] == "Ordner ausw\xe4hlen" for c in w["children"])), None),
+                timeout=20, what="the folder chooser")
+            ok = [c for c in browser["children"] if c["id"] == 1][0]["rect"]
+            self.wine.click((ok[0] + ok[2]) // 2, (ok[1] + ok[3]) // 2)
+        self.wine.wait_for(lambda: os.path.exists(os.path.join(self.data_folder(), "icon_%d_p.zv" % slot)),
+                           timeout=30, what="slot %d bound" % slot)
+
+    def open_chooser(self):
+        self.choose(0, SKIN)
+        return self.dialog("Skin \xe4ndern...", cls=None)
+
+    def select_skin(self, chooser, name):
+        """Selects a skin's row with the keyboard: Home, then Down to its row."""
+        skin_list = [c for c in chooser["children"] if c["class"].lower() == "listbox"][0]
+        left, top, right, _ = skin_list["rect"]
+        self.wine.click((left + right) // 2, top + 6)
+        self.wine.key("Home", *(["Down"] * skin_list["rows"].index(name)))
+        time.sleep(1)
+
+    def apply_skin(self, chooser, name):
+        apply = [c for c in chooser["children"] if c["text"] == "Skin \xe4ndern"][0]["rect"]
+        self.wine.click((apply[0] + apply[2]) // 2, (apply[1] + apply[3]) // 2)
+        self.wine.wait_for(lambda: b"skin = " + name.encode() in self.settings_text(), timeout=30,
+                           what="the skin %s saved" % name)
+
+    def test_first_run_in_both_skins(self):
+        self.start_ring()
+        self.reveal()
+        try:
+            time.sleep(1)
+            self.save("ring-skin1.png", self.shown_ring()["rect"])
+        finally:
+            self.conceal()
+        chooser = self.open_chooser()
+        self.select_skin(chooser, "skin2")
+        self.apply_skin(chooser, "skin2")
+        self.reveal()
+        try:
+            time.sleep(1)
+            self.save("ring-skin2.png", self.shown_ring()["rect"])
+        finally:
+            self.conceal()
+        self.quit()
+
+    def test_bound_slots_menu_and_chooser(self):
+        self.start_ring()
+        for slot, path in enumerate(PROGRAMS):
+            self.bind(slot, path)
+        self.bind(len(PROGRAMS))
+
+        # The pointer rests on a slot until its tooltip shows.
+        self.reveal()
+        try:
+            self.wine.move(*slot_centre(HOVERED))
+            tip = self.wine.wait_for(lambda: self.visible("tooltips_class32"), timeout=20, what="the tooltip")
+            time.sleep(1)
+            self.save("ring-programs.png", union(self.shown_ring()["rect"], tip["rect"]))
+        finally:
+            self.conceal()
+
+        # The ring stays where it was while the menu is open.
+        menu = self.open_menu(2)
+        time.sleep(1)
+        self.save("slot-menu.png", union(self.shown_ring()["rect"], menu["rect"]))
+        self.wine.key("Escape")
+        self.wine.wait_for(lambda: not self.visible("#32768"), timeout=10, what="the menu to close")
+
+        # skin1's base, gloss and empty layer, and the face of the first slot.
+        self.save_layers("skin-layers.png", [os.path.join(self.data_folder(), "Skins", "skin1_l%d" % layer)
+                                             for layer in (1, 2, 3)] + [os.path.join(self.data_folder(), "icon_0.png")])
+
+        install_example_skin(os.path.join(self.data_folder(), "Skins"))
+        chooser = self.open_chooser()
+        self.select_skin(chooser, EXAMPLE_SKIN)
+        self.save("skin-chooser.png", chooser["rect"], margin=0)
+        self.apply_skin(chooser, EXAMPLE_SKIN)
+        self.reveal()
+        try:
+            time.sleep(1)
+            self.save("skin-example.png", self.shown_ring()["rect"])
+        finally:
+            self.conceal()
+        self.quit()
+
+
+if __name__ == "__main__":
+    velquor_e2e.main()
