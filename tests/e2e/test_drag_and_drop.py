@@ -222,5 +222,23 @@ class DragAndDropTest(RingTestCase):
         self.quit()
 
 
+    def test_a_slot_dragged_onto_another_swaps_them_files_and_tooltips(self):
+        before = self.bind_two_programs()
+        self.drag_slot(0, slot_centre(2))
+        swapped = {name.replace("_0", "_X").replace("_2", "_0").replace("_X", "_2"): data
+                   for name, data in before.items()}
+        self.wine.wait_for(lambda: all(os.path.exists(self.data_file(n)) and self.read(n) == d
+                                       for n, d in swapped.items()), timeout=30, what="the swapped files")
+        self.assertEqual(self.read("icon_0_p.zv"), b"C:\\Tools\\second.exe\r\nsecond.exe\r\n\x00")
+        self.assertEqual(sorted(n for n in os.listdir(self.data_folder()) if n != "Skins"), sorted(before))
+        self.wine.screenshot(os.path.join(self.wine.artifacts, "swapped.png"))
+        for slot, name in ((0, "second.exe"), (2, "first.exe")):
+            tip = self.tooltip_at(slot)
+            if tip is not None:
+                self.assertEqual(tip, name)
+        self.assertFalse(os.path.exists(os.path.join(self.drive_c, "Tools", "mark.txt")), "a drag starts nothing")
+        self.quit()
+
+
 if __name__ == "__main__":
     velquor_e2e.main()
