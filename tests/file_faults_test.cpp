@@ -160,6 +160,15 @@ protected:
     int steps = 0;
 };
 
+// Slots a and b swapped as a drag onto the ring at the pointer makes it.
+void dragSlot(int a, int b)
+{
+    revealedFlag = 1;
+    scriptedUi.events = {slotDragEvent(a, b)};
+    scriptedUi.ctrlStates = {1, 1};
+    mainLoopPass();
+}
+
 TEST_F(FileFaultsTest, ADeletionFailingAtAnyStepIsCompleteOrLeavesEverythingAsItWas)
 {
     bindSlots(4);
@@ -501,18 +510,22 @@ TEST_F(FileFaultsTest, AChangeKilledAtAnyStepEvenWhileTakenBackIsWholeAtTheNextS
 {
     const std::string newPath = "C:\\Apps\\other.exe";
     const std::vector<std::string> old = {"app0.exe", "app1.exe", "app2.exe"};
-    for (const int kind : {0, 1, 2}) {
+    for (const int kind : {0, 1, 2, 3}) {
         const std::vector<std::string> changed =
-            kind == 0 ? std::vector<std::string>{"app0.exe", "app2.exe"}
-                      : kind == 1 ? std::vector<std::string>{"app0.exe", "app1.exe", "other.exe"} : old;
+            kind == 0   ? std::vector<std::string>{"app0.exe", "app2.exe"}
+            : kind == 1 ? std::vector<std::string>{"app0.exe", "app1.exe", "other.exe"}
+            : kind == 3 ? std::vector<std::string>{"app2.exe", "app1.exe", "app0.exe"}
+                        : old;
         auto command = [&] {
             selectedSlot = 1;
             if (kind == 0)
                 deleteSlot();
             else if (kind == 1)
                 assignSlot(newPath, 2);
-            else
+            else if (kind == 2)
                 switchSkin("skin2");
+            else
+                dragSlot(0, 2); // a swap, whose renames pass through the set-aside names
         };
         installBuiltinSkinFiles();
         bindSlots(3);
@@ -589,15 +602,6 @@ TEST_F(FileFaultsTest, ASaveThatFailsSaysSoAndKeepsTheOldFile)
     failFileStep = nullptr;
     EXPECT_EQ(readBytes(file("data.ini")), old);
     EXPECT_TRUE(temporaries().empty());
-}
-
-// Slots a and b swapped as a drag onto the ring at the pointer makes it.
-void dragSlot(int a, int b)
-{
-    revealedFlag = 1;
-    scriptedUi.events = {slotDragEvent(a, b)};
-    scriptedUi.ctrlStates = {1, 1};
-    mainLoopPass();
 }
 
 TEST_F(FileFaultsTest, ASwapFailingAtAnyStepIsCompleteOrLeavesEverythingAsItWas)
