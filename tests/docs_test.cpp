@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/picture.h"
 #include "skin/face.h"
+#include "store/paths.h"
 #include "store/picture_handles.h"
 
 using namespace fixture;
@@ -99,7 +100,7 @@ TEST_F(SkinGuideTest, QuotesTheProgramsOwnFigures)
         Picture icon = makePicture(sizes[i], sizes[i], false);
         for (std::size_t p = 0; p < icon.pixels.size(); p += 3)
             icon.pixels[p] = 200;
-        const std::optional<Picture> face = composeFace(icon, 0);
+        const std::optional<Picture> face = composeFace(icon, faceFilePath(0));
         ASSERT_TRUE(face);
         int first = -1, last = -1;
         for (int x = 0; x < face->width; ++x) {

@@ -10,7 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 cd "$VELQUOR_ROOT"
 
 RUN_SECONDS=${1:-60}
-TARGETS=(fuzz_settings fuzz_descriptor fuzz_picture)
+TARGETS=(fuzz_settings fuzz_descriptor fuzz_picture fuzz_journal)
 BUILD=build/fuzz
 
 ensure_packages clang libclang-rt-14-dev cmake make dpkg-dev zlib1g-dev || exit 1

@@ -1,8 +1,9 @@
 """What the user has set up survives under Wine: the end of the session,
-a settings file held open by another program, and a deletion while a slot
-file is held open by another program."""
+a settings file held open by another program, and a deletion or a
+reassignment while a slot file is held open by another program."""
 
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -28,6 +29,7 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
     read = Editing.read
     settings = Editing.settings
     quit = Editing.quit
+    dialog = Editing.dialog
     seed_slot = Editing.seed_slot
     seed_data_folder = Editing.seed_data_folder
     del Editing
@@ -133,6 +135,79 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
         self.assertNotIn("icon_3_p.zv", after)
         self.assertNotIn("icon_3_org.png", after)
         self.assertEqual([n for n in after if n.startswith("~vq")], [])
+
+    def reassign(self, slot, path):
+        """Binds a slot to a program through the menu, the question and the file chooser."""
+        self.choose(slot, test_editing.REASSIGN)
+        self.dialog("Frage")
+        self.wine.key("Return")  # Yes is the default button
+        chooser = self.dialog("Programm ausw\xe4hlen")
+        self.wine.type_into_edit(chooser, path)
+        self.wine.key("Return")
+        self.wine.wait_for(lambda: not any(w["text"] == "Programm ausw\xe4hlen" for w in self.wine.windows()),
+                           timeout=20, what="the file chooser to close")
+
+    def tooltip_of(self, slot):
+        self.reveal()
+        try:
+            self.wine.move(*test_editing.slot_centre(slot))
+            time.sleep(2.5)
+            return self.wine.tooltips()
+        finally:
+            self.conceal()
+
+    def test_a_reassignment_with_a_slot_file_held_keeps_one_binding_with_its_own_files(self):
+        self.seed_data_folder()
+        tools = os.path.join(self.wine.prefix, "drive_c", "Tools")
+        os.makedirs(tools)
+        shutil.copy(self.wine.marker, os.path.join(tools, "mark.exe"))
+        layer = self.read(os.path.join("Skins", "skin2_l1"))
+        for held in ("icon_1.png", "icon_1_org.png", "icon_1_p.zv"):
+            with self.subTest(held=held):
+                for n in range(3):
+                    self.seed_slot(n, b"C:\\p%d.exe" % n, b"p%d.exe" % n)
+                    for name in ("icon_%d.png" % n, "icon_%d_org.png" % n):
+                        with open(os.path.join(self.data_folder(), name), "wb") as f:
+                            f.write(layer + name.encode())
+                before = self.data_files()
+                release = self.hold(held)
+                self.wine.start()
+                self.slot_count(6, "the ring window")
+                self.reassign(1, "C:\\Tools\\mark.exe")
+                time.sleep(2)
+                # Nothing changed, in this run and on disk.
+                self.assertEqual(self.data_files(), before)
+                tips = self.tooltip_of(1)
+                if tips:
+                    self.assertIn("p1.exe", tips)
+                release()
+
+                # Once the file is free the same reassignment binds the slot, whole.
+                self.reassign(1, "C:\\Tools\\mark.exe")
+                self.wine.wait_for(lambda: self.read("icon_1_p.zv").startswith(b"C:\\Tools\\mark.exe"),
+                                   timeout=20, what="the new descriptor")
+                after = self.data_files()
+                self.assertEqual(after["icon_1_p.zv"], b"C:\\Tools\\mark.exe\r\nmark.exe\r\n\x00")
+                for name, colour in (("icon_1_org.png", 2), ("icon_1.png", 6)):
+                    self.assertNotEqual(after[name], before[name], name)
+                    self.assertEqual(velquor_e2e.png_header(after[name])["colour"], colour, name)
+                for name in before:
+                    if not name.startswith("icon_1"):
+                        self.assertEqual(after[name], before[name], name)
+                self.assertEqual([n for n in after if n.startswith("~vq")], [])
+                tips = self.tooltip_of(1)
+                if tips:
+                    self.assertIn("mark.exe", tips)
+                self.quit()
+
+                # The next start shows the same binding with the same files.
+                self.wine.start()
+                self.slot_count(6, "the ring at the next start")
+                tips = self.tooltip_of(1)
+                if tips:
+                    self.assertIn("mark.exe", tips)
+                self.quit()
+                self.assertEqual(self.data_files(), after)
 
 
 if __name__ == "__main__":
