@@ -17,6 +17,7 @@
 #include "skin/skin_switch.h"
 #include "store/file_change.h"
 #include "store/paths.h"
+#include "ui_events.h"
 
 using namespace fixture;
 
@@ -158,6 +159,15 @@ protected:
 
     int steps = 0;
 };
+
+// Slots a and b swapped as a drag onto the ring at the pointer makes it.
+void dragSlot(int a, int b)
+{
+    revealedFlag = 1;
+    scriptedUi.events = {slotDragEvent(a, b)};
+    scriptedUi.ctrlStates = {1, 1};
+    mainLoopPass();
+}
 
 TEST_F(FileFaultsTest, ADeletionFailingAtAnyStepIsCompleteOrLeavesEverythingAsItWas)
 {
@@ -500,18 +510,22 @@ TEST_F(FileFaultsTest, AChangeKilledAtAnyStepEvenWhileTakenBackIsWholeAtTheNextS
 {
     const std::string newPath = "C:\\Apps\\other.exe";
     const std::vector<std::string> old = {"app0.exe", "app1.exe", "app2.exe"};
-    for (const int kind : {0, 1, 2}) {
+    for (const int kind : {0, 1, 2, 3}) {
         const std::vector<std::string> changed =
-            kind == 0 ? std::vector<std::string>{"app0.exe", "app2.exe"}
-                      : kind == 1 ? std::vector<std::string>{"app0.exe", "app1.exe", "other.exe"} : old;
+            kind == 0   ? std::vector<std::string>{"app0.exe", "app2.exe"}
+            : kind == 1 ? std::vector<std::string>{"app0.exe", "app1.exe", "other.exe"}
+            : kind == 3 ? std::vector<std::string>{"app2.exe", "app1.exe", "app0.exe"}
+                        : old;
         auto command = [&] {
             selectedSlot = 1;
             if (kind == 0)
                 deleteSlot();
             else if (kind == 1)
                 assignSlot(newPath, 2);
-            else
+            else if (kind == 2)
                 switchSkin("skin2");
+            else
+                dragSlot(0, 2); // a swap, whose renames pass through the set-aside names
         };
         installBuiltinSkinFiles();
         bindSlots(3);
@@ -588,6 +602,71 @@ TEST_F(FileFaultsTest, ASaveThatFailsSaysSoAndKeepsTheOldFile)
     failFileStep = nullptr;
     EXPECT_EQ(readBytes(file("data.ini")), old);
     EXPECT_TRUE(temporaries().empty());
+}
+
+TEST_F(FileFaultsTest, ASwapFailingAtAnyStepIsCompleteOrLeavesEverythingAsItWas)
+{
+    // Four slots, the last one empty.
+    const auto prepare = [this] {
+        bindSlots(4);
+        for (const char* kind : {".png", "_org.png", "_p.zv"})
+            std::filesystem::remove(file(std::string("icon_3") + kind));
+        releaseFace(3);
+        clearSlot(3);
+        setSlotPicture(3);
+        setSlotTooltip(3);
+    };
+    for (const int other : {2, 3}) { // a bound slot, an empty one
+        SCOPED_TRACE("slot 0 onto slot " + std::to_string(other));
+        prepare();
+        const int total = stepsWithFailureAt(0, [&] { dragSlot(0, other); });
+        ASSERT_GT(total, 6);
+        for (int failAt = 1; failAt <= total; ++failAt) {
+            prepare();
+            scriptedUi.log.clear();
+            const Snapshot before = slotFilesOnDisk();
+            const std::vector<std::string> namesBefore = names();
+            stepsWithFailureAt(failAt, [&] { dragSlot(0, other); });
+            const std::string trace = "step " + std::to_string(failAt);
+            const bool swapped = slotTable[0].name == namesBefore[other];
+            const Snapshot now = slotFilesOnDisk();
+            std::vector<std::string> expected = namesBefore;
+            if (swapped) {
+                std::swap(expected[0], expected[other]);
+                for (const char* kind : {".png", "_org.png", "_p.zv"}) {
+                    const std::string k(kind);
+                    const std::string a = "icon_0" + k, b = "icon_" + std::to_string(other) + k;
+                    EXPECT_EQ(now.count(a) ? now.at(a) : "", before.count(b) ? before.at(b) : "") << a << ", " << trace;
+                    EXPECT_EQ(now.count(b) ? now.at(b) : "", before.count(a) ? before.at(a) : "") << b << ", " << trace;
+                }
+            } else {
+                EXPECT_EQ(now, before) << trace;
+                EXPECT_TRUE(scriptedCalls("setControl").empty()) << trace;
+            }
+            EXPECT_EQ(names(), expected) << trace;
+            EXPECT_EQ(scriptedUi.controls[0].tooltip, expected[0]) << trace;
+            EXPECT_EQ(scriptedUi.controls[other].tooltip, expected[other]) << trace;
+            expectFacesAsOnDisk(trace);
+            EXPECT_EQ(namesAtNextStart(), expected) << trace;
+        }
+    }
+}
+
+TEST_F(FileFaultsTest, ASwapKilledBeforeAnyStepLosesNoBindingAndMixesNoFiles)
+{
+    bindSlots(4);
+    const Snapshot made = snapshot();
+    const int total = stepsWithFailureAt(0, [] { dragSlot(1, 2); });
+    for (int killAt = 1; killAt <= total + 1; ++killAt) {
+        bindSlots(4);
+        killedBeforeStep(killAt, [] { dragSlot(1, 2); });
+        const std::vector<std::string> next = namesAtNextStart();
+        SCOPED_TRACE("swap killed before step " + std::to_string(killAt));
+        const std::vector<std::string> unswapped = {"app0.exe", "app1.exe", "app2.exe", "app3.exe"};
+        const std::vector<std::string> swapped = {"app0.exe", "app2.exe", "app1.exe", "app3.exe"};
+        EXPECT_TRUE(next == unswapped || next == swapped) << next[1] << " " << next[2];
+        expectNoBindingWithOthersFiles(made, snapshot(), killAt);
+    }
 }
 
 } // namespace

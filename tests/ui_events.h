@@ -26,3 +26,21 @@ inline UiEvent closeRequest()
     e.kind = UiEventKind::CloseRequest;
     return e;
 }
+
+inline UiEvent dropEvent(int control, const std::vector<std::string>& paths)
+{
+    UiEvent e;
+    e.kind = UiEventKind::DropEvent;
+    e.control = control;
+    e.paths = paths;
+    return e;
+}
+
+inline UiEvent slotDragEvent(int from, int to)
+{
+    UiEvent e;
+    e.kind = UiEventKind::SlotDragEvent;
+    e.control = from;
+    e.target = to;
+    return e;
+}

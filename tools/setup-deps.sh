@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 ensure_packages \
     cmake g++ make libgtest-dev googletest libbenchmark-dev libpng-dev zlib1g-dev \
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
-    wine wine64 xvfb xdotool imagemagick x11-utils dpkg-dev python3 \
+    wine wine64 xvfb xdotool imagemagick x11-utils libx11-dev dpkg-dev python3 \
     clang libclang-rt-14-dev
 
 bash "$VELQUOR_ROOT/tools/build-mingw-libpng.sh"

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "app/full_screen.h"
+#include "commands/drop.h"
 #include "commands/launch.h"
 #include "commands/slot_menu.h"
+#include "commands/swap.h"
 #include "platform/ui.h"
 #include "ring/ring_geometry.h"
 #include "ring/ring_window.h"
@@ -42,6 +44,12 @@ bool mainLoopPass()
         }
     } else if (e.kind == UiEventKind::MenuEvent) {
         runSlotCommand(e.menuId);
+    } else if (e.kind == UiEventKind::DropEvent) {
+        dropOnSlot(e.control, e.paths);
+    } else if (e.kind == UiEventKind::SlotDragEvent) {
+        // Only onto a slot of the ring that still stands at the pointer.
+        if (revealedFlag == 1)
+            swapSlots(e.control, e.target);
     }
     if (returnTo && menuChoice)
         restoreForeground(*returnTo);

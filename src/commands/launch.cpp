@@ -65,6 +65,22 @@ void startExplorer(const std::string& folder)
     startProgram(windows + (windows.back() == '\\' ? "" : "\\") + "explorer.exe", folder, "");
 }
 
+void reportMissingFolder()
+{
+    messageBox("Error",
+               "Der Ordner existiert nicht oder befindet\r"
+               "sich auf einem nicht angeschlossenen Medium!",
+               false);
+}
+
+void reportMissingProgram()
+{
+    messageBox("Error",
+               "Das Programm existiert nicht oder befindet\r"
+               "sich auf einem nicht angeschlossenen Medium!",
+               false);
+}
+
 void launchSlot(int n)
 {
     const SlotRecord& record = slotTable[n];
@@ -72,17 +88,11 @@ void launchSlot(int n)
         if (folderExists(record.path))
             startExplorer(record.path);
         else
-            messageBox("Error",
-                       "Der Ordner existiert nicht oder befindet\r"
-                       "sich auf einem nicht angeschlossenen Medium!",
-                       false);
+            reportMissingFolder();
     } else if (programFileExists(record.path)) {
         // From its own folder, as Explorer and shortcuts start it.
         startProgram(record.path, "", folderOfFile(record.path));
     } else {
-        messageBox("Error",
-                   "Das Programm existiert nicht oder befindet\r"
-                   "sich auf einem nicht angeschlossenen Medium!",
-                   false);
+        reportMissingProgram();
     }
 }

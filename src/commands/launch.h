@@ -4,6 +4,8 @@
 #include <string>
 
 void launchSlot(int n);
+void reportMissingFolder();
+void reportMissingProgram();
 void startProgram(const std::string& file, const std::string& parameter, const std::string& workingFolder);
 // The Windows folder's explorer.exe with the folder as its parameter.
 void startExplorer(const std::string& folder);

@@ -15,8 +15,6 @@
 #include "store/settings.h"
 #include "store/slot_table.h"
 
-namespace {
-
 // A hand-edited radius may sit at either end of the range; the steps must not wrap.
 std::int32_t saturatedAdd(std::int32_t value, std::int32_t step)
 {
@@ -27,6 +25,8 @@ std::int32_t saturatedAdd(std::int32_t value, std::int32_t step)
         return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(sum);
 }
+
+namespace {
 
 bool isSlotIndex(int s) { return s >= 0 && s <= settings.programs; }
 

@@ -1,6 +1,7 @@
 // The slot menu and its commands.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,8 @@ constexpr int RADIUS_STEP = 10;
 // The window that had the keyboard when the slot menu took it; the main loop
 // hands it back once the menu has closed and its command, if any, has run.
 extern std::optional<ForegroundHandle> menuForeground;
+
+std::int32_t saturatedAdd(std::int32_t value, std::int32_t step);
 
 void buildSlotMenu();
 void showSlotMenu();

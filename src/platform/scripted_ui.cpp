@@ -351,3 +351,13 @@ void restoreForeground(ForegroundHandle before)
 void raiseWindow(int window) { record("raiseWindow" + numbers({window})); }
 
 std::string windowsFolder() { return scriptedUi.windowsFolder; }
+
+// Drag and drop.
+
+void copyIntoFolder(const std::vector<std::string>& items, const std::string& folder)
+{
+    std::string line = "copyIntoFolder " + folder;
+    for (const std::string& item : items)
+        line += "|" + item;
+    record(line);
+}

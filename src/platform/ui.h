@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/picture.h"
 
@@ -20,7 +21,7 @@ constexpr int SLOT_MENU = 0;
 
 constexpr int WAIT_FOREVER = -1;
 
-enum class UiEventKind { Nothing, ControlEvent, MenuEvent, CloseRequest };
+enum class UiEventKind { Nothing, ControlEvent, MenuEvent, CloseRequest, DropEvent, SlotDragEvent };
 enum class ClickKind { LeftClick, RightClick, LeftDoubleClick, RightDoubleClick, DragStart };
 
 struct UiEvent {
@@ -28,6 +29,12 @@ struct UiEvent {
     int control = 0;                       // ControlEvent
     ClickKind click = ClickKind::LeftClick; // ControlEvent
     int menuId = 0;                        // MenuEvent
+    // Drag and drop. DropEvent: files let go over control `control`, in the
+    // order the system lists them. SlotDragEvent: the left button went down on
+    // picture control `control`, passed the drag distance and came up over
+    // picture control `target` of the same window, or over none (-1).
+    std::vector<std::string> paths;
+    int target = -1;
 };
 
 struct ScreenPoint {
@@ -163,3 +170,12 @@ void restoreForeground(ForegroundHandle before);
 void raiseWindow(int window);
 // The Windows folder ("C:\\Windows"); empty when the system does not say.
 std::string windowsFolder();
+
+// Drag and drop.
+// Picture controls take files dropped on them (DropEvent) unless their window
+// is disabled; a left click on one is reported when the button comes up over
+// it without having passed the drag distance, and a drag shows the move
+// cursor until the button comes up (SlotDragEvent).
+// Copies files and folders into a folder with the system's own operation:
+// its progress, its questions on name clashes, undo allowed; never moves.
+void copyIntoFolder(const std::vector<std::string>& items, const std::string& folder);

@@ -139,12 +139,38 @@ void createControl(int control, int window, ControlKind kind, const char* classN
     controls[control] = state;
 }
 
+// The picture control beside `from` on the same window under a point given in
+// from's client coordinates, or -1.
+int pictureControlAt(HWND from, POINT at)
+{
+    ClientToScreen(from, &at);
+    for (const auto& [number, state] : controls) {
+        RECT area;
+        if (state.kind == ControlKind::Picture && GetParent(state.hwnd) == GetParent(from) &&
+            GetWindowRect(state.hwnd, &area) && PtInRect(&area, at))
+            return number;
+    }
+    return -1;
+}
+
+// Ends a left press: nothing more is reported for it, and the capture goes.
+void endPress(HWND hwnd, ControlState& state)
+{
+    state.dragArmed = false;
+    state.clickArmed = false;
+    state.dragging = false;
+    if (GetCapture() == hwnd)
+        ReleaseCapture();
+}
+
 } // namespace
 
 namespace win32 {
 
 // Picture controls are "STATIC" controls with SS_NOTIFY; this takes over their
-// painting and reports the mouse clicks the static control does not.
+// painting and reports the mouse clicks the static control does not, the left
+// click at the release so that a drag never is one, the drag to another
+// picture control and the files dropped on it.
 LRESULT CALLBACK pictureControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     ControlState* state = controlStateOf(hwnd);
@@ -170,9 +196,33 @@ LRESULT CALLBACK pictureControlProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
         case WM_LBUTTONDBLCLK:
             state->pressPoint = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             state->dragArmed = true;
+            state->dragging = false;
+            // The second press of a double click is reported as such and never
+            // ends as a click of its own.
+            state->clickArmed = message == WM_LBUTTONDOWN;
+            // The release is seen wherever it happens.
+            SetCapture(hwnd);
             break;
-        case WM_LBUTTONUP:
-            state->dragArmed = false;
+        case WM_LBUTTONUP: {
+            const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            RECT client;
+            GetClientRect(hwnd, &client);
+            if (state->dragging) {
+                UiEvent e;
+                e.kind = UiEventKind::SlotDragEvent;
+                e.control = control;
+                e.target = pictureControlAt(hwnd, at);
+                pendingEvents.push_back(e);
+            } else if (state->clickArmed && PtInRect(&client, at)) {
+                pushControlEvent(control, ClickKind::LeftClick);
+            }
+            endPress(hwnd, *state);
+            break;
+        }
+        case WM_CAPTURECHANGED:
+            // Taken by another window (a box, a menu): the press ends unreported.
+            if (reinterpret_cast<HWND>(lParam) != hwnd)
+                endPress(hwnd, *state);
             break;
         case WM_MOUSEMOVE:
             if (state->dragArmed && (wParam & MK_LBUTTON)) {
@@ -180,10 +230,18 @@ LRESULT CALLBACK pictureControlProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
                 const int dy = std::abs(GET_Y_LPARAM(lParam) - state->pressPoint.y);
                 if (dx > GetSystemMetrics(SM_CXDRAG) || dy > GetSystemMetrics(SM_CYDRAG)) {
                     state->dragArmed = false;
+                    state->clickArmed = false;
+                    state->dragging = true;
                     pushControlEvent(control, ClickKind::DragStart);
                 }
             }
+            // While the mouse is captured no WM_SETCURSOR comes: the cursor is set here.
+            if (state->dragging)
+                SetCursor(LoadCursor(nullptr, IDC_SIZEALL));
             break;
+        case WM_DROPFILES:
+            takeDrop(hwnd, control, reinterpret_cast<HDROP>(wParam));
+            return 0;
         case WM_RBUTTONDBLCLK:
             state->rightDoublePressed = true;
             pushControlEvent(control, ClickKind::RightDoubleClick);
@@ -249,6 +307,9 @@ void createPictureControl(int control, int window, int x, int y, int width, int 
         SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pictureControlProc)));
     if (!staticProc)
         staticProc = previous;
+    auto parent = windows.find(window);
+    if (parent != windows.end() && parent->second.kind == WindowKind::Ring)
+        acceptDrops(hwnd);
 }
 
 void setControlPicture(int control, const Picture* picture)

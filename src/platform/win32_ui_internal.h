@@ -75,6 +75,8 @@ struct ControlState {
     POINT pressPoint{};
     bool dragArmed = false;
     bool rightDoublePressed = false;
+    bool clickArmed = false; // a left press that may still end as a click
+    bool dragging = false;   // past the drag distance, until the button comes up
 };
 
 extern HINSTANCE instance;
@@ -121,5 +123,9 @@ void destroyMenus();
 void initialiseCom();
 // Unloads the libraries that the choosers loaded on first use.
 void releaseChoosers();
+// Drag and drop (win32_drop.cpp): picture controls on the ring take dropped
+// files; a drop becomes a DropEvent and its handle is released.
+void acceptDrops(HWND control);
+void takeDrop(HWND control, int number, HDROP drop);
 
 } // namespace win32

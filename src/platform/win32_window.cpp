@@ -68,9 +68,9 @@ void commandEvent(WPARAM wParam, LPARAM lParam)
     const int control = GetDlgCtrlID(child) - CONTROL_ID_OFFSET;
     switch (state->kind) {
     case ControlKind::Picture:
-        if (code == STN_CLICKED)
-            pushControlEvent(control, ClickKind::LeftClick);
-        else if (code == STN_DBLCLK)
+        // The click itself is taken at the release (pictureControlProc): the
+        // control reports it when the button goes down, before any drag.
+        if (code == STN_DBLCLK)
             pushControlEvent(control, ClickKind::LeftDoubleClick);
         break;
     case ControlKind::ListBox:

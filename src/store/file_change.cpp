@@ -1,6 +1,7 @@
 #include "store/file_change.h"
 
 #include <charconv>
+#include <map>
 #include <new>
 #include <string_view>
 
@@ -88,16 +89,44 @@ void removeTemporaries(const FileMoves& moves, bool undone)
     }
 }
 
-// Takes back what the journal describes, whatever of it was done: a rename
-// was made when its target is there and its source is not. Renames are taken
-// back in reverse order, so a source that a later rename filled is free again
-// before its own rename is taken back.
+// How many of the renames were made. They are made in order, and taken back
+// in reverse order, so what was made is always the first ones. A rename looks
+// made when its target is there and its source is not; when renames pass
+// through the same names (a swap goes through the set-aside names), a later
+// one not made can look made too, so a count holds only when taking back all
+// of its renames in reverse order finds each of them made.
+std::size_t renamesMade(const FileMoves& moves)
+{
+    std::map<std::string, bool> there;
+    for (const FileMove& move : moves) {
+        there.emplace(move.from, findEntry(move.from).found);
+        there.emplace(move.to, findEntry(move.to).found);
+    }
+    for (std::size_t count = moves.size(); count > 0; --count) {
+        const FileMove& last = moves[count - 1];
+        if (!there[last.to] || there[last.from])
+            continue;
+        std::map<std::string, bool> state = there;
+        std::size_t i = count;
+        while (i > 0 && state[moves[i - 1].to] && !state[moves[i - 1].from]) {
+            state[moves[i - 1].to] = false;
+            state[moves[i - 1].from] = true;
+            --i;
+        }
+        if (i == 0)
+            return count;
+    }
+    return 0;
+}
+
+// Takes back what the journal describes, whatever of it was done, in reverse
+// order, so a source that a later rename filled is free again before its own
+// rename is taken back.
 bool undoFromJournal(const FileMoves& moves, const std::optional<Settings>& before)
 {
-    for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
-        if (findEntry(it->to).found && !findEntry(it->from).found && !renameFile(it->to, it->from))
+    for (std::size_t i = renamesMade(moves); i > 0; --i)
+        if (!renameFile(moves[i - 1].to, moves[i - 1].from))
             return false;
-    }
     return !before || restoreSettings(*before);
 }
 

@@ -457,6 +457,12 @@ class WineSession:
             self.move(x, y)
         self._xdotool("click", "--repeat", str(repeat), str(button))
 
+    def button_down(self, button=1):
+        self._xdotool("mousedown", str(button))
+
+    def button_up(self, button=1):
+        self._xdotool("mouseup", str(button))
+
     def key(self, *keys):
         """Presses and releases keys, e.g. key("Return") or key("alt+F4")."""
         self._xdotool("key", "--delay", "50", *keys)

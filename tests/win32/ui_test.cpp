@@ -1,12 +1,14 @@
 // The Win32 windows, controls, events, menus and boxes against real windows.
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/ui.h"
 #include "platform/win32_ui_internal.h"
 #include "../ui_events.h"
@@ -20,13 +22,20 @@ static bool operator==(const UiEvent& a, const UiEvent& b)
         return a.control == b.control && a.click == b.click;
     if (a.kind == UiEventKind::MenuEvent)
         return a.menuId == b.menuId;
+    if (a.kind == UiEventKind::DropEvent)
+        return a.control == b.control && a.paths == b.paths;
+    if (a.kind == UiEventKind::SlotDragEvent)
+        return a.control == b.control && a.target == b.target;
     return true;
 }
 
 static void PrintTo(const UiEvent& e, std::ostream* out)
 {
     *out << "{kind " << static_cast<int>(e.kind) << ", control " << e.control << ", click "
-         << static_cast<int>(e.click) << ", menu " << e.menuId << "}";
+         << static_cast<int>(e.click) << ", menu " << e.menuId << ", target " << e.target << ", paths";
+    for (const std::string& path : e.paths)
+        *out << " " << path;
+    *out << "}";
 }
 
 namespace {
@@ -319,7 +328,8 @@ TEST_F(Win32Ui, MouseButtonsOnAPictureControlBecomeClickKinds)
           {WM_MOUSEMOVE, MK_LBUTTON, farX},
           {WM_MOUSEMOVE, MK_LBUTTON, farX + 10},
           {WM_LBUTTONUP, 0, farX + 10}},
-         {ClickKind::LeftClick, ClickKind::DragStart}},
+         {ClickKind::DragStart}},
+        {"left release outside the control", {{WM_LBUTTONDOWN, MK_LBUTTON, 5}, {WM_LBUTTONUP, 0, -20}}, {}},
         {"moving without the button", {{WM_MOUSEMOVE, 0, 5}, {WM_MOUSEMOVE, 0, farX + 10}}, {}},
         // The release ending a right double click went to another window.
         {"right click after a right double click released elsewhere",
@@ -344,6 +354,9 @@ TEST_F(Win32Ui, MouseButtonsOnAPictureControlBecomeClickKinds)
         std::vector<UiEvent> expected;
         for (ClickKind click : c.clicks)
             expected.push_back(controlEvent(PICTURE, click));
+        // A drag ends where the button comes up: here still on the control.
+        if (!c.clicks.empty() && c.clicks.back() == ClickKind::DragStart)
+            expected.push_back(slotDragEvent(PICTURE, PICTURE));
         EXPECT_EQ(eventsUntilQuiet(), expected) << c.name;
     }
 }
@@ -363,6 +376,7 @@ TEST_F(Win32Ui, PendingEventsComeOutOnePerWaitBeforeNewMessages)
     PostMessageA(picture, WM_RBUTTONUP, 0, 0);   // a new message, behind what is pending
     SendMessageA(ring, WM_CLOSE, 0, 0);           // these three arise outside any wait,
     SendMessageA(picture, WM_LBUTTONDOWN, MK_LBUTTON, 0); // as inside a menu or a box
+    SendMessageA(picture, WM_LBUTTONUP, 0, 0);
     SendMessageA(picture, WM_RBUTTONDBLCLK, MK_RBUTTON, 0);
     EXPECT_EQ(waitEvent(0), closeRequest());
     EXPECT_EQ(waitEvent(0), controlEvent(PICTURE, ClickKind::LeftClick));
@@ -643,6 +657,132 @@ TEST_F(Win32Ui, PointerAndCtrlKey)
     SetCursorPos(1000, 740);
     ctrlKeyState();
     EXPECT_EQ(ctrlKeyState(), 0);
+}
+
+// Drag and drop.
+
+// A drop handle as the shell hands it over: DROPFILES, then the names, each
+// ending in a zero, and an empty name; dropped at (10, 10) of the client area.
+template <typename Char>
+HDROP makeDrop(const std::vector<std::basic_string<Char>>& names, BOOL nonClient = FALSE)
+{
+    std::size_t chars = 1;
+    for (const auto& name : names)
+        chars += name.size() + 1;
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(Char));
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->pt = {10, 10};
+    header->fNC = nonClient;
+    header->fWide = sizeof(Char) == sizeof(wchar_t);
+    Char* next = reinterpret_cast<Char*>(header + 1);
+    for (const auto& name : names) {
+        std::copy(name.begin(), name.end(), next);
+        next += name.size() + 1;
+    }
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+bool released(HDROP drop) { return GlobalSize(drop) == 0; }
+
+TEST_F(Win32Ui, OnlyTheRingsPictureControlsTakeFiles)
+{
+    openChooser();
+    EXPECT_TRUE(GetWindowLongA(picture, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    EXPECT_FALSE(GetWindowLongA(controlHandle(11), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) << "the chooser's preview";
+    EXPECT_FALSE(GetWindowLongA(ring, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) << "nor the background around the slots";
+}
+
+TEST_F(Win32Ui, DroppedFilesArriveAsADropEventInTheirOrder)
+{
+    char windowsFolder[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryA(windowsFolder, MAX_PATH), 0u);
+    const std::string folder = windowsFolder;
+    const std::string file = folder + "\\notepad.exe";
+    const std::wstring wideFolder(folder.begin(), folder.end());
+    const std::wstring wideFile(file.begin(), file.end());
+    struct Case {
+        const char* name;
+        HDROP drop;
+        std::vector<std::string> paths;
+    };
+    const std::vector<Case> cases = {
+        {"ANSI", makeDrop<char>({file, folder}), {file, folder}},
+        // Explorer sends wide names; one outside the code page comes back with '?'.
+        {"wide", makeDrop<wchar_t>({wideFolder, wideFile, L"C:\\x\\\x0416\x4E2D.txt"}),
+         {folder, file, "C:\\x\\??.txt"}},
+    };
+    for (const Case& c : cases) {
+        SendMessageA(picture, WM_DROPFILES, reinterpret_cast<WPARAM>(c.drop), 0);
+        EXPECT_EQ(eventsUntilQuiet(), std::vector<UiEvent>{dropEvent(PICTURE, c.paths)}) << c.name;
+        EXPECT_TRUE(released(c.drop)) << c.name;
+    }
+    // The portable code tells the folder from the file by these paths.
+    EXPECT_TRUE(findEntry(folder).isDirectory);
+    EXPECT_TRUE(findEntry(file).found);
+    EXPECT_FALSE(findEntry(file).isDirectory);
+}
+
+TEST_F(Win32Ui, ADropOutsideTheClientAreaOrOnADisabledRingIsLetGo)
+{
+    HDROP outside = makeDrop<char>({"C:\\a.txt"}, TRUE);
+    SendMessageA(picture, WM_DROPFILES, reinterpret_cast<WPARAM>(outside), 0);
+    EXPECT_EQ(eventsUntilQuiet(), std::vector<UiEvent>{});
+    EXPECT_TRUE(released(outside));
+
+    // A message box disables the ring; its own loop dispatches the drop.
+    setForegroundWindow(RING_WINDOW);
+    HDROP duringBox = makeDrop<char>({"C:\\a.txt"});
+    PostMessageA(picture, WM_DROPFILES, reinterpret_cast<WPARAM>(duringBox), 0);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (HWND box = FindWindowA("#32770", "Error"))
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    });
+    messageBox("Error", "Text", false);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(released(duringBox));
+    EXPECT_EQ(eventsUntilQuiet(), std::vector<UiEvent>{});
+
+    // So does a popup menu.
+    createPopupMenu(SLOT_MENU);
+    appendMenuEntry(SLOT_MENU, 0, "entry");
+    HDROP duringMenu = makeDrop<char>({"C:\\a.txt"});
+    PostMessageA(picture, WM_DROPFILES, reinterpret_cast<WPARAM>(duringMenu), 0);
+    const UINT_PTR closer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+    setForegroundWindow(RING_WINDOW);
+    showPopupMenu(SLOT_MENU, RING_WINDOW, 150, 150);
+    KillTimer(nullptr, closer);
+    EXPECT_TRUE(released(duringMenu));
+    EXPECT_EQ(eventsUntilQuiet(), std::vector<UiEvent>{});
+}
+
+TEST_F(Win32Ui, ADragShowsTheMoveCursorAndEndsOnTheControlUnderTheRelease)
+{
+    // PICTURE stands at (100, 0) of the ring, the second one at (0, 100).
+    createPictureControl(4, RING_WINDOW, 0, 100, 64, 64);
+    const int farX = 5 + GetSystemMetrics(SM_CXDRAG) + 5;
+    struct Case {
+        const char* name;
+        POINT release; // in PICTURE's client coordinates
+        int target;
+    } cases[] = {
+        {"onto the other control", {-100 + 10, 100 + 10}, 4},
+        {"back onto itself", {20, 20}, PICTURE},
+        {"onto the ring's background", {-60, 20}, -1},
+        {"outside the ring", {-300, -300}, -1},
+    };
+    for (const Case& c : cases) {
+        SetCursor(LoadCursor(nullptr, IDC_ARROW));
+        PostMessageA(picture, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageA(picture, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(farX, 5));
+        EXPECT_EQ(eventsUntilQuiet(), std::vector<UiEvent>{controlEvent(PICTURE, ClickKind::DragStart)}) << c.name;
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_SIZEALL)) << c.name;
+        EXPECT_EQ(GetCapture(), picture) << c.name;
+        PostMessageA(picture, WM_LBUTTONUP, 0, MAKELPARAM(c.release.x, c.release.y));
+        EXPECT_EQ(eventsUntilQuiet(), std::vector<UiEvent>{slotDragEvent(PICTURE, c.target)}) << c.name;
+        EXPECT_EQ(GetCapture(), nullptr) << c.name;
+    }
 }
 
 } // namespace

@@ -1,0 +1,66 @@
+// Drag and drop on Win32: files dropped on the ring's picture controls
+// through the shell's file-drop message, which needs neither COM nor OLE,
+// and copying into a folder with the shell's own file operation.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <new>
+
+#include "platform/ui.h"
+#include "platform/win32_ui_internal.h"
+
+namespace win32 {
+
+void acceptDrops(HWND control) { DragAcceptFiles(control, TRUE); }
+
+void takeDrop(HWND control, int number, HDROP drop)
+{
+    // A box or a chooser disables the ring, and a popup menu puts the thread
+    // in menu mode: a drop while one of them is open is let go.
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    const bool inMenu = GetGUIThreadInfo(GetCurrentThreadId(), &thread) && (thread.flags & GUI_INMENUMODE);
+    const bool modal = inMenu || !IsWindowEnabled(GetAncestor(control, GA_ROOT));
+    POINT point{};
+    if (DragQueryPoint(drop, &point) && !modal) {
+        UiEvent e;
+        e.kind = UiEventKind::DropEvent;
+        e.control = number;
+        // Wide names come back in the code page, characters outside it as '?'.
+        try {
+            const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < count; ++i) {
+                std::string path(DragQueryFileA(drop, i, nullptr, 0) + 1, '\0');
+                path.resize(DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size())));
+                e.paths.push_back(std::move(path));
+            }
+            pendingEvents.push_back(std::move(e));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    DragFinish(drop);
+}
+
+} // namespace win32
+
+void copyIntoFolder(const std::vector<std::string>& items, const std::string& folder)
+{
+    // Both lists end with an empty name: each name and the list end in a zero.
+    std::string from;
+    for (const std::string& item : items)
+        from.append(item).push_back('\0');
+    std::string to = folder;
+    to.push_back('\0');
+    // The ring is disabled as for a box while the operation asks or shows progress.
+    HWND ring = windowHandle(RING_WINDOW);
+    const bool wasEnabled = ring && !EnableWindow(ring, FALSE);
+    SHFILEOPSTRUCTA operation{};
+    operation.hwnd = ring;
+    operation.wFunc = FO_COPY;
+    operation.pFrom = from.c_str();
+    operation.pTo = to.c_str();
+    operation.fFlags = FOF_ALLOWUNDO;
+    SHFileOperationA(&operation);
+    if (wasEnabled)
+        EnableWindow(ring, TRUE);
+}
