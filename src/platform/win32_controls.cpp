@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text_1252.h"
 #include "platform/ui.h"
 #include "platform/win32_ui_internal.h"
 
@@ -112,7 +113,7 @@ void releaseControlPicture(ControlState& state)
     state.picture = nullptr;
 }
 
-void createControl(int control, int window, ControlKind kind, const char* className, DWORD exStyle,
+void createControl(int control, int window, ControlKind kind, const wchar_t* className, DWORD exStyle,
                    DWORD style, int x, int y, int width, int height, const std::string& text)
 {
     auto parent = windows.find(window);
@@ -121,7 +122,9 @@ void createControl(int control, int window, ControlKind kind, const char* classN
     const bool onDialog = parent->second.kind == WindowKind::Dialog;
     if (onDialog)
         style |= WS_TABSTOP;
-    HWND hwnd = CreateWindowExA(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, x, y,
+    // Unicode controls: a button's own text arrives as UTF-16, and list rows
+    // sent as ANSI are converted from the system's code page as they came.
+    HWND hwnd = CreateWindowExW(exStyle, className, wideFrom1252(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y,
                                 width, height, parent->second.hwnd,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(control + CONTROL_ID_OFFSET)),
                                 instance, nullptr);
@@ -254,7 +257,7 @@ LRESULT CALLBACK pictureControlProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
             break;
         }
     }
-    return CallWindowProcA(staticProc, hwnd, message, wParam, lParam);
+    return CallWindowProcW(staticProc, hwnd, message, wParam, lParam);
 }
 
 void destroyControlState(ControlState& state)
@@ -299,12 +302,12 @@ HWND controlHandle(int control)
 
 void createPictureControl(int control, int window, int x, int y, int width, int height)
 {
-    createControl(control, window, ControlKind::Picture, "STATIC", 0, SS_NOTIFY, x, y, width, height, "");
+    createControl(control, window, ControlKind::Picture, L"STATIC", 0, SS_NOTIFY, x, y, width, height, "");
     HWND hwnd = controlHandle(control);
     if (!hwnd)
         return;
     WNDPROC previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pictureControlProc)));
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pictureControlProc)));
     if (!staticProc)
         staticProc = previous;
     auto parent = windows.find(window);
@@ -372,7 +375,7 @@ void setControlTooltip(int control, const std::string& text)
 
 void createListBox(int control, int window, int x, int y, int width, int height)
 {
-    createControl(control, window, ControlKind::ListBox, "LISTBOX", WS_EX_CLIENTEDGE,
+    createControl(control, window, ControlKind::ListBox, L"LISTBOX", WS_EX_CLIENTEDGE,
                   WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, x, y, width, height, "");
 }
 
@@ -389,7 +392,7 @@ int listBoxSelection(int control)
 
 void createButton(int control, int window, int x, int y, int width, int height, const std::string& text)
 {
-    createControl(control, window, ControlKind::Button, "BUTTON", 0, BS_PUSHBUTTON, x, y, width, height, text);
+    createControl(control, window, ControlKind::Button, L"BUTTON", 0, BS_PUSHBUTTON, x, y, width, height, text);
 }
 
 void destroyControl(int control)

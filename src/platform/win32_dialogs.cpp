@@ -3,10 +3,13 @@
 // other windows are disabled. The choosers' libraries are loaded on their
 // first use: most sessions never open one, and comdlg32 alone pulls in the
 // print spooler and its network libraries.
+// The program's own texts reach Windows as UTF-16, so that they read right
+// whatever the system's code page; chosen paths come back in that code page.
 #include <windows.h>
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include "platform/text_1252.h"
 #include "platform/ui.h"
 #include "platform/win32_ui_internal.h"
 
@@ -105,7 +108,7 @@ void createPopupMenu(int menu)
 
 void appendMenuEntry(int menu, int id, const std::string& text)
 {
-    AppendMenuA(menus[menu], MF_STRING, static_cast<UINT_PTR>(id + MENU_ID_OFFSET), text.c_str());
+    AppendMenuW(menus[menu], MF_STRING, static_cast<UINT_PTR>(id + MENU_ID_OFFSET), wideFrom1252(text).c_str());
 }
 
 void appendMenuSeparator(int menu) { AppendMenuA(menus[menu], MF_SEPARATOR, 0, nullptr); }
@@ -126,7 +129,8 @@ BoxAnswer messageBox(const std::string& title, const std::string& text, bool yes
     HWND owner = dialogOwner();
     const std::vector<HWND> disabled = disableOurWindows(owner);
     const int answer =
-        MessageBoxA(owner, text.c_str(), title.c_str(), (yesNo ? MB_YESNO : MB_OK) | MB_SETFOREGROUND);
+        MessageBoxW(owner, wideFrom1252(text).c_str(), wideFrom1252(title).c_str(),
+                    (yesNo ? MB_YESNO : MB_OK) | MB_SETFOREGROUND);
     enableWindows(disabled);
     returnForeground(before);
     if (answer == IDYES)
@@ -138,21 +142,22 @@ BoxAnswer messageBox(const std::string& title, const std::string& text, bool yes
 
 std::string chooseProgramFile(const std::string& title)
 {
-    using OpenFunction = BOOL(WINAPI*)(LPOPENFILENAMEA);
+    using OpenFunction = BOOL(WINAPI*)(LPOPENFILENAMEW);
     HMODULE module = loadOnce(comdlg32, "COMDLG32.DLL");
-    auto open = module ? procAddress<OpenFunction>(module, "GetOpenFileNameA") : nullptr;
+    auto open = module ? procAddress<OpenFunction>(module, "GetOpenFileNameW") : nullptr;
     if (!open)
         return std::string();
-    char file[MAX_PATH] = "";
-    OPENFILENAMEA choice{};
+    wchar_t file[MAX_PATH] = L"";
+    const std::wstring wideTitle = wideFrom1252(title);
+    OPENFILENAMEW choice{};
     choice.lStructSize = sizeof(choice);
     HWND owner = dialogOwner();
     choice.hwndOwner = owner;
-    choice.lpstrFilter = "Programm\0*.exe\0\0";
+    choice.lpstrFilter = L"Programm\0*.exe\0\0";
     choice.nFilterIndex = 1;
     choice.lpstrFile = file;
     choice.nMaxFile = MAX_PATH;
-    choice.lpstrTitle = title.c_str();
+    choice.lpstrTitle = wideTitle.c_str();
     choice.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY; // 0x8080C
     HWND before = GetForegroundWindow();
     const std::vector<HWND> disabled = disableOurWindows(owner);
@@ -166,13 +171,13 @@ std::string chooseProgramFile(const std::string& title)
         SetCurrentDirectoryA(current);
     enableWindows(disabled);
     returnForeground(before);
-    return chosen ? std::string(file) : std::string();
+    return chosen ? codePagePath(file) : std::string();
 }
 
 bool chooseFolder(const std::string& title, std::string& path)
 {
-    using BrowseFunction = PIDLIST_ABSOLUTE(WINAPI*)(LPBROWSEINFOA);
-    using PathFunction = BOOL(WINAPI*)(PCIDLIST_ABSOLUTE, LPSTR);
+    using BrowseFunction = PIDLIST_ABSOLUTE(WINAPI*)(LPBROWSEINFOW);
+    using PathFunction = BOOL(WINAPI*)(PCIDLIST_ABSOLUTE, LPWSTR);
     using InitialiseFunction = HRESULT(WINAPI*)(LPVOID);
     using UninitialiseFunction = void(WINAPI*)();
     using FreeFunction = void(WINAPI*)(LPVOID);
@@ -180,8 +185,8 @@ bool chooseFolder(const std::string& title, std::string& path)
     HMODULE com = loadOnce(ole32, "OLE32.DLL");
     if (!shell || !com)
         return false;
-    auto browse = procAddress<BrowseFunction>(shell, "SHBrowseForFolderA");
-    auto pathOf = procAddress<PathFunction>(shell, "SHGetPathFromIDListA");
+    auto browse = procAddress<BrowseFunction>(shell, "SHBrowseForFolderW");
+    auto pathOf = procAddress<PathFunction>(shell, "SHGetPathFromIDListW");
     auto initialise = procAddress<InitialiseFunction>(com, "CoInitialize");
     auto uninitialise = procAddress<UninitialiseFunction>(com, "CoUninitialize");
     auto freeItem = procAddress<FreeFunction>(com, "CoTaskMemFree");
@@ -189,13 +194,14 @@ bool chooseFolder(const std::string& title, std::string& path)
         return false;
     // The new dialog style needs COM on this thread while it is open.
     const bool comReady = SUCCEEDED(initialise(nullptr));
-    char name[MAX_PATH] = "";
-    BROWSEINFOA browseInfo{};
+    wchar_t name[MAX_PATH] = L"";
+    const std::wstring wideTitle = wideFrom1252(title);
+    BROWSEINFOW browseInfo{};
     HWND owner = dialogOwner();
     browseInfo.hwndOwner = owner;
     browseInfo.pidlRoot = nullptr;
     browseInfo.pszDisplayName = name;
-    browseInfo.lpszTitle = title.c_str();
+    browseInfo.lpszTitle = wideTitle.c_str();
     // Only file-system folders can be chosen: "This PC" or the Control Panel
     // have no path.
     browseInfo.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX; // 0x51
@@ -206,8 +212,8 @@ bool chooseFolder(const std::string& title, std::string& path)
     returnForeground(before);
     bool chosen = false;
     if (item) {
-        char folder[MAX_PATH] = "";
-        path = pathOf(item, folder) ? std::string(folder) : std::string();
+        wchar_t folder[MAX_PATH] = L"";
+        path = pathOf(item, folder) ? codePagePath(folder) : std::string();
         freeItem(item);
         chosen = true;
     }

@@ -44,7 +44,8 @@ HWND controlHandle(int control);
 
 namespace win32 {
 
-const char* const WINDOW_CLASS = "VelquorWindow";
+// A Unicode class: window titles are set as UTF-16 and kept so.
+const wchar_t* const WINDOW_CLASS = L"VelquorWindow";
 // Child ids are control number + CONTROL_ID_OFFSET so that no control gets id 0
 // (nor IDOK or IDCANCEL); menu entries likewise, so that entry id 0 works.
 constexpr int CONTROL_ID_OFFSET = 100;

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "platform/text_1252.h"
 #include "platform/ui.h"
 #include "platform/win32_ui_internal.h"
 
@@ -130,7 +131,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return 1;
     }
     }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 } // namespace
@@ -165,14 +166,14 @@ void initPlatform()
     if (msimg32)
         alphaBlend = procAddress<AlphaBlendFunction>(msimg32, "AlphaBlend");
 
-    WNDCLASSEXA windowClass{};
+    WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = windowProc;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.hIcon = LoadIcon(instance, MAKEINTRESOURCE(1));
     windowClass.lpszClassName = WINDOW_CLASS;
-    RegisterClassExA(&windowClass);
+    RegisterClassExW(&windowClass);
 }
 
 void releasePlatform()
@@ -189,7 +190,7 @@ void releasePlatform()
     windows.clear();
     destroyMenus();
     pendingEvents.clear();
-    UnregisterClassA(WINDOW_CLASS, instance);
+    UnregisterClassW(WINDOW_CLASS, instance);
     alphaBlend = nullptr;
     if (msimg32)
         FreeLibrary(msimg32);
@@ -248,8 +249,8 @@ void openWindow(int window, WindowKind kind, int x, int y, int width, int height
     // and as a tool window it stays out of Alt+Tab.
     // https://learn.microsoft.com/windows/win32/winmsg/extended-window-styles
     const DWORD exStyle = kind == WindowKind::Ring ? WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW : 0;
-    HWND hwnd = CreateWindowExA(exStyle, WINDOW_CLASS, title.c_str(), style, x, y, outerWidth, outerHeight,
-                                windowHandle(owner), nullptr, instance, nullptr);
+    HWND hwnd = CreateWindowExW(exStyle, WINDOW_CLASS, wideFrom1252(title).c_str(), style, x, y, outerWidth,
+                                outerHeight, windowHandle(owner), nullptr, instance, nullptr);
     if (!hwnd)
         return;
     closeWindow(window);

@@ -3,7 +3,9 @@ commands, binding and launching a slot, and the skin chooser."""
 
 import os
 import shutil
+import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -291,6 +293,65 @@ class EditingTest(RingTestCase):
                 self.assertTrue(b > r + 40, "the blue skin shows: %r" % ((r, g, b),))
         finally:
             self.conceal()
+        self.quit()
+
+
+def cyrillic_locale():
+    """Environment for a Wine whose code page is 1251, or None when this
+    system cannot make the Russian locale."""
+    name = "ru_RU.UTF-8"
+    env = {"LANG": name, "LC_ALL": name}
+    probe = subprocess.run(["locale", "charmap"], env=dict(os.environ, **env), stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL)
+    if probe.stdout.strip() == b"UTF-8":
+        return env
+    if not os.path.exists("/usr/share/i18n/locales/ru_RU"):
+        return None
+    folder = tempfile.mkdtemp(prefix="velquor-locale-")
+    made = subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8", os.path.join(folder, name)],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if made.returncode != 0:
+        shutil.rmtree(folder, ignore_errors=True)
+        return None
+    return dict(env, LOCPATH=folder)
+
+
+class CodePageTest(RingTestCase):
+
+    def test_own_texts_read_right_through_the_wide_functions_on_a_cyrillic_code_page(self):
+        env = cyrillic_locale()
+        if env is None:
+            self.skipTest("no Russian locale on this system")
+        if "LOCPATH" in env:
+            self.addCleanup(shutil.rmtree, env["LOCPATH"], True)
+        self.wine.env.update(env)
+        self.start_ring()
+
+        menu = self.open_menu(2)
+        if menu["items"]:
+            texts = [None if item["separator"] else item["wtext"] for item in menu["items"]]
+            self.assertEqual(texts, [t and t.decode("cp1252") for t in MENU_TEXTS])
+        self.wine.key(*(["Down"] * (INFO + 1)), "Return")
+        box = self.dialog("ZV Velquor")
+        # Through the system's code page (1251) the umlauts would read as
+        # Cyrillic letters (0xFC as U+044C).
+        text = max((c["wtext"] for c in box["children"] if c["class"].lower() == "static"), key=len)
+        self.assertEqual(text.split("\r")[5:7], ["Ein Rechtsklick \u00f6ffnet das Men\u00fc: Buttons neu belegen, "
+                                                  "l\u00f6schen", "und hinzuf\u00fcgen, oder den Skin \u00e4ndern."])
+        self.wine.key("Return")
+        self.wine.wait_for(lambda: not any(w["text"] == "ZV Velquor" for w in self.wine.windows()),
+                           timeout=10, what="the info box to close")
+
+        self.choose(0, SKIN)
+        chooser = self.wine.wait_for(
+            lambda: next((w for w in self.wine.windows() if w["wtext"] == "Skin \u00e4ndern..." and w["visible"]),
+                         None), timeout=20, what="the skin chooser")
+        buttons = {c["wtext"]: c for c in chooser["children"] if c["class"].lower() == "button"}
+        self.assertEqual(set(buttons), {"Skin \u00e4ndern", "Abbrechen"})
+        cancel = buttons["Abbrechen"]["rect"]
+        self.wine.click((cancel[0] + cancel[2]) // 2, (cancel[1] + cancel[3]) // 2)
+        self.wine.wait_for(lambda: not any(w["wtext"] == "Skin \u00e4ndern..." and w["visible"]
+                                           for w in self.wine.windows()), timeout=10, what="the chooser to close")
         self.quit()
 
 

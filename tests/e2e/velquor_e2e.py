@@ -160,9 +160,15 @@ def _numbers(text):
     return tuple(int(part) for part in text.split(",")) if text else ()
 
 
+def wide_text(units):
+    """The text of a wtext field: UTF-16 code units in hex."""
+    return "".join(chr(int(unit, 16)) for unit in units.split(",") if unit)
+
+
 def parse_windows(output):
     """Top-level windows, each a dict with 'children'; list boxes carry
-    'rows', popup menus 'items' (empty when Wine cannot read them)."""
+    'rows', popup menus 'items' (empty when Wine cannot read them). 'wtext'
+    is the text as read through the wide functions."""
     windows = []
     by_handle = {}
     for record in parse_records(output):
@@ -172,6 +178,7 @@ def parse_windows(output):
                 record[key] = int(record.get(key, "0"), 16)
             for key in ("pid", "id", "visible", "enabled"):
                 record[key] = int(record.get(key, "0"))
+            record["wtext"] = wide_text(record.get("wtext", ""))
             record["rect"] = _numbers(record.get("rect"))
             record["client"] = _numbers(record.get("client"))
             record["origin"] = _numbers(record.get("origin"))
@@ -202,6 +209,7 @@ def parse_windows(output):
             owner = by_handle.get(int(record["hwnd"], 16))
             if owner is not None:
                 owner["items"].append({"id": int(record["id"]), "text": record["text"],
+                                       "wtext": wide_text(record.get("wtext", "")),
                                        "separator": record["separator"] == "1",
                                        "grayed": record["grayed"] == "1"})
     return windows

@@ -32,7 +32,7 @@ protected:
     // A window of another kind than the program's, brought to the front.
     HWND show(DWORD style, const RECT& r, int how)
     {
-        window = CreateWindowExA(0, win32::WINDOW_CLASS, "test", style, r.left, r.top, r.right - r.left,
+        window = CreateWindowExW(0, win32::WINDOW_CLASS, L"test", style, r.left, r.top, r.right - r.left,
                                  r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ShowWindow(window, how);
         SetForegroundWindow(window);

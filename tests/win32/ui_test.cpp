@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/text_1252.h"
 #include "platform/ui.h"
 #include "platform/win32_ui_internal.h"
 #include "../ui_events.h"
@@ -579,6 +580,56 @@ TEST_F(Win32Ui, MessageBoxDisablesOurOtherWindowsWhileOpen)
     EXPECT_EQ(eventsUntilQuiet(), std::vector<UiEvent>{controlEvent(PICTURE, ClickKind::RightClick)});
 }
 
+// Read back through the wide functions, the program's own texts are what they
+// say on any code page: UTF-16 from their Windows-1252 bytes.
+struct BoxTexts {
+    std::wstring title;
+    std::wstring text;
+};
+BoxTexts boxTexts;
+
+TEST_F(Win32Ui, OwnTextsReachWindowsAsUtf16)
+{
+    createPopupMenu(SLOT_MENU);
+    appendMenuEntry(SLOT_MENU, 0, "Diesen Button l\xF6schen");
+    appendMenuSeparator(SLOT_MENU);
+    appendMenuEntry(SLOT_MENU, 1, "Skin \xE4ndern... \x80\x84\x93");
+    wchar_t text[128] = L"";
+    GetMenuStringW(win32::menus[SLOT_MENU], 0, text, 128, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(text), L"Diesen Button l\u00F6schen");
+    GetMenuStringW(win32::menus[SLOT_MENU], 2, text, 128, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(text), L"Skin \u00E4ndern... \u20AC\u201E\u201C");
+
+    openChooser();
+    GetWindowTextW(windowHandle(CHOOSER_WINDOW), text, 128);
+    EXPECT_EQ(std::wstring(text), L"Skin \u00E4ndern...");
+    GetWindowTextW(controlHandle(12), text, 128);
+    EXPECT_EQ(std::wstring(text), L"Skin \u00E4ndern");
+    EXPECT_TRUE(IsWindowUnicode(windowHandle(CHOOSER_WINDOW)));
+    EXPECT_TRUE(IsWindowUnicode(controlHandle(12)));
+
+    boxTexts = BoxTexts{};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+        // Found by its class, so that a wrong title shows as a failure, not a hang.
+        HWND box = FindWindowW(L"#32770", nullptr);
+        DWORD process = 0;
+        if (box)
+            GetWindowThreadProcessId(box, &process);
+        if (process != GetCurrentProcessId() || !boxTexts.title.empty())
+            return;
+        wchar_t found[128] = L"";
+        GetWindowTextW(box, found, 128);
+        boxTexts.title = found;
+        GetDlgItemTextW(box, 0xFFFF, found, 128); // the box's text
+        boxTexts.text = found;
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    });
+    messageBox("\xDC" "berschrift \x80", "Gr\xFC\xDF" "e \x96 f\xFCr alle", false);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(boxTexts.title, L"\u00DCberschrift \u20AC");
+    EXPECT_EQ(boxTexts.text, L"Gr\u00FC\u00DFe \u2013 f\u00FCr alle");
+}
+
 // Runs inside a chooser's own loop: answers the first dialog of the thread it finds.
 struct ChooserScript {
     const char* typedName = nullptr; // typed into the file name box, then OK; cancel without
@@ -588,9 +639,9 @@ ChooserScript chooserScript;
 
 BOOL CALLBACK noteTitle(HWND child, LPARAM title)
 {
-    char text[128] = "";
-    GetWindowTextA(child, text, sizeof(text));
-    if (lstrcmpA(text, reinterpret_cast<const char*>(title)) == 0)
+    wchar_t text[128] = L"";
+    GetWindowTextW(child, text, 128);
+    if (wideFrom1252(reinterpret_cast<const char*>(title)) == text)
         chooserScript.titleShown = true;
     return TRUE;
 }
@@ -601,9 +652,9 @@ BOOL CALLBACK answerChooser(HWND hwnd, LPARAM title)
     GetClassNameA(hwnd, name, sizeof(name));
     if (lstrcmpA(name, "#32770") != 0 || !IsWindowVisible(hwnd))
         return TRUE;
-    char caption[128] = "";
-    GetWindowTextA(hwnd, caption, sizeof(caption));
-    chooserScript.titleShown = lstrcmpA(caption, reinterpret_cast<const char*>(title)) == 0;
+    wchar_t caption[128] = L"";
+    GetWindowTextW(hwnd, caption, 128);
+    chooserScript.titleShown = wideFrom1252(reinterpret_cast<const char*>(title)) == caption;
     EnumChildWindows(hwnd, noteTitle, title);
     if (chooserScript.typedName) {
         SetDlgItemTextA(hwnd, 0x47C, chooserScript.typedName); // the file name box

@@ -1,7 +1,8 @@
 // velquor-inspect: prints what the tests need to know about the windows on the
 // desktop it runs in. One record per line, fields separated by tabs as
 // key=value; texts keep their Windows-1252 bytes, with backslash, tab, CR and
-// LF written as \\, \t, \r and \n.
+// LF written as \\, \t, \r and \n; wtext holds the same text read through
+// the wide functions, as comma-separated UTF-16 code units in hex.
 //
 //   velquor-inspect windows      every top-level window and all its children
 //   velquor-inspect pixel X Y    colour of the screen at X,Y as rgb=RRGGBB
@@ -84,6 +85,32 @@ std::string windowText(HWND window)
     return buffer;
 }
 
+// A text as UTF-16 code units, so that it reads the same on every code page.
+std::string units(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t unit : text) {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "%s%x", out.empty() ? "" : ",", static_cast<unsigned>(unit));
+        out += buffer;
+    }
+    return out;
+}
+
+std::wstring wideWindowText(HWND window)
+{
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, TEXT_TIMEOUT_MS, &length))
+        return std::wstring();
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                             TEXT_TIMEOUT_MS, &copied))
+        return std::wstring();
+    text.resize(std::wcslen(text.c_str()));
+    return text;
+}
+
 LRESULT sendQuery(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool* ok)
 {
     DWORD_PTR result = 0;
@@ -134,12 +161,14 @@ void printMenuItems(HWND menuWindow)
     for (int item = 0; item < count; ++item) {
         char text[512] = {};
         GetMenuStringA(menu, item, text, sizeof text, MF_BYPOSITION);
+        wchar_t wide[512] = {};
+        GetMenuStringW(menu, item, wide, 512, MF_BYPOSITION);
         UINT state = GetMenuState(menu, item, MF_BYPOSITION);
         printLine("menuitem\thwnd=" + handleText(menuWindow) + "\tindex=" + std::to_string(item) +
                   "\tid=" + std::to_string(static_cast<int>(GetMenuItemID(menu, item))) +
                   "\tseparator=" + std::to_string((state & MF_SEPARATOR) ? 1 : 0) +
                   "\tgrayed=" + std::to_string((state & (MF_GRAYED | MF_DISABLED)) ? 1 : 0) +
-                  "\ttext=" + escaped(text));
+                  "\ttext=" + escaped(text) + "\twtext=" + units(wide));
     }
 }
 
@@ -191,7 +220,8 @@ void printWindow(HWND window, bool topLevel)
         "\texstyle=" + hex(static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE))) +
         "\tvisible=" + std::to_string(IsWindowVisible(window) ? 1 : 0) +
         "\tenabled=" + std::to_string(IsWindowEnabled(window) ? 1 : 0) +
-        "\ttext=" + escaped(windowText(window));
+        "\ttext=" + escaped(windowText(window)) +
+        "\twtext=" + units(wideWindowText(window));
     printLine(line);
     if (lstrcmpiA(windowClass.c_str(), "ListBox") == 0)
         printListRows(window);
