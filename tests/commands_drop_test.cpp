@@ -216,11 +216,12 @@ TEST_F(DropTest, ItemsOnAProgramSlotOpenWithItsProgram)
         bool processStarts;
         std::vector<std::string> calls;
     } cases[] = {
-        {"one item", {a}, true, {"createProcess \"" + program + "\" \"" + a + "\"|"}},
+        // From the program's own folder, as a click starts it.
+        {"one item", {a}, true, {"createProcess \"" + program + "\" \"" + a + "\"|" + stuffPath + "\\"}},
         {"several items in the order dropped", {folder, a}, true,
-         {"createProcess \"" + program + "\" \"" + folder + "\" \"" + a + "\"|"}},
-        {"the document fallback gets the same parameters", {a, folder}, false,
-         {"createProcess \"" + program + "\" \"" + a + "\" \"" + folder + "\"|",
+         {"createProcess \"" + program + "\" \"" + folder + "\" \"" + a + "\"|" + stuffPath + "\\"}},
+        {"the shell gets the same parameters when the program does not start", {a, folder}, false,
+         {"createProcess \"" + program + "\" \"" + a + "\" \"" + folder + "\"|" + stuffPath + "\\",
           "shellExecute " + program + "|\"" + a + "\" \"" + folder + "\"|" + stuffPath + "\\"}},
     };
     for (const Case& c : cases) {
@@ -272,7 +273,7 @@ TEST_F(DropTest, TheCommandLineStopsAtWhatCreateProcessTakes)
     const std::vector<std::string> calls = scriptedCalls("createProcess ");
     ASSERT_EQ(calls.size(), 1u);
     const std::string prefix = "createProcess ";
-    const std::string line = calls[0].substr(prefix.size(), calls[0].size() - prefix.size() - 1);
+    const std::string line = calls[0].substr(prefix.size(), calls[0].rfind('|') - prefix.size());
     EXPECT_EQ(line.size(), COMMAND_LINE_LIMIT - 1) << "up to the last character, the terminating zero beyond";
     std::string expected = base;
     for (std::size_t i = 0; i + 1 < items.size(); ++i)

@@ -23,6 +23,7 @@ protected:
         writeBytes(dir / "empty.exe", "");
         writeBytes(dir / "my tool.exe", "MZ");
         std::filesystem::create_directories(dir / "My Folder");
+        startForeground.reset();
         scriptedUi.log.clear();
     }
     void bindRecord(int n, const std::string& path, std::uint8_t isFolder)
@@ -65,7 +66,7 @@ TEST(CommandLine, QuotesTheFileAndAppendsTheParameterAsItIs)
     } cases[] = {
         {"C:\\Program Files\\App\\app.exe", "", "\"C:\\Program Files\\App\\app.exe\""},
         {"\"C:\\Program Files\\App\\app.exe\"", "", "\"C:\\Program Files\\App\\app.exe\""},
-        {"explorer.exe", "C:\\My Folder\\", "\"explorer.exe\" C:\\My Folder\\"},
+        {"C:\\Tools\\app.exe", "\"D:\\\\\" \"E:\\Fotos\\a.jpg\"", "\"C:\\Tools\\app.exe\" \"D:\\\\\" \"E:\\Fotos\\a.jpg\""},
         {"\"quoted", "-x y", "\"quoted -x y"},
         {"", "", "\"\""},
     };
@@ -73,31 +74,111 @@ TEST(CommandLine, QuotesTheFileAndAppendsTheParameterAsItIs)
         EXPECT_EQ(commandLineFor(c.file, c.parameter), c.line) << c.file;
 }
 
-TEST(StartProgram, FallsBackToTheShellInTheFilesFolder)
+// What a program reads back from each argument follows the documented rules:
+// 2n backslashes before a quote are n backslashes and the quote ends the
+// argument, 2n + 1 make a literal quote.
+TEST(CommandLine, TrailingBackslashesAreDoubledSoThatTheQuoteEndsTheArgument)
+{
+    struct Case {
+        const char* text;
+        const char* quoted;
+    } cases[] = {
+        {"D:\\", "\"D:\\\\\""},
+        {"E:\\Fotos\\a.jpg", "\"E:\\Fotos\\a.jpg\""},
+        {"C:\\My Folder\\", "\"C:\\My Folder\\\\\""},
+        {"\\\\server\\share\\", "\"\\\\server\\share\\\\\""},
+        {"\\\\server\\share", "\"\\\\server\\share\""},
+        {"C:\\a\\\\", "\"C:\\a\\\\\\\\\""},
+        {"C:\\Docs\\my note.txt", "\"C:\\Docs\\my note.txt\""},
+        {"", "\"\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(quotedArgument(c.text), c.quoted) << c.text;
+}
+
+// Only programs go to CreateProcess, which runs any program image whatever its
+// name; everything else, and a program CreateProcess refuses (one that needs
+// elevation), goes to the shell, from the working folder or the file's own.
+TEST(StartProgram, OnlyProgramsGoToCreateProcessAndEverythingElseToTheShell)
 {
     struct Case {
         const char* file;
         const char* working;
-        const char* shell;
+        bool createSucceeds;
+        std::vector<std::string> starts;
     } cases[] = {
-        {"C:\\Docs\\letter.txt", "", "shellExecute C:\\Docs\\letter.txt|-p|C:\\Docs\\"},
-        {"C:\\Docs\\letter.txt", "D:\\Work", "shellExecute C:\\Docs\\letter.txt|-p|D:\\Work"},
-        {"\\letter.txt", "", "shellExecute \\letter.txt|-p|"},
-        {"letter.txt", "", "shellExecute letter.txt|-p|"},
-        {"C:\\a\\b\\", "", "shellExecute C:\\a\\b\\|-p|C:\\a\\b\\"},
+        {"C:\\Tools\\app.exe", "C:\\Tools\\", true, {"createProcess \"C:\\Tools\\app.exe\" -p|C:\\Tools\\"}},
+        {"C:\\Tools\\APP.EXE", "", true, {"createProcess \"C:\\Tools\\APP.EXE\" -p|"}},
+        {"C:\\Tools\\old.Com", "", true, {"createProcess \"C:\\Tools\\old.Com\" -p|"}},
+        {"C:\\Tools\\admin.exe", "C:\\Tools\\", false,
+         {"createProcess \"C:\\Tools\\admin.exe\" -p|C:\\Tools\\", "shellExecute C:\\Tools\\admin.exe|-p|C:\\Tools\\"}},
+        {"C:\\Docs\\Rechnung.pdf", "", true, {"shellExecute C:\\Docs\\Rechnung.pdf|-p|C:\\Docs\\"}},
+        {"C:\\Docs\\letter.txt", "D:\\Work", true, {"shellExecute C:\\Docs\\letter.txt|-p|D:\\Work"}},
+        {"C:\\Links\\app.lnk", "", true, {"shellExecute C:\\Links\\app.lnk|-p|C:\\Links\\"}},
+        {"C:\\Scripts\\run.bat", "", true, {"shellExecute C:\\Scripts\\run.bat|-p|C:\\Scripts\\"}},
+        {"C:\\Docs\\app.exe.txt", "", true, {"shellExecute C:\\Docs\\app.exe.txt|-p|C:\\Docs\\"}},
+        {"C:\\Docs\\exe", "", true, {"shellExecute C:\\Docs\\exe|-p|C:\\Docs\\"}},
+        {"\\letter.txt", "", true, {"shellExecute \\letter.txt|-p|"}},
+        {"letter.txt", "", true, {"shellExecute letter.txt|-p|"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
         resetScriptedUi();
-        scriptedUi.createProcessSucceeds = false;
+        startForeground.reset();
+        scriptedUi.createProcessSucceeds = c.createSucceeds;
         startProgram(c.file, "-p", c.working);
-        EXPECT_EQ(scriptedUi.log, (std::vector<std::string>{"createProcess " + commandLineFor(c.file, "-p") + "|" +
-                                                                c.working,
-                                                            c.shell}));
+        std::vector<std::string> expected{"foregroundHandle", "takeForeground"};
+        expected.insert(expected.end(), c.starts.begin(), c.starts.end());
+        EXPECT_EQ(scriptedUi.log, expected);
+    }
+}
+
+// velquor takes the foreground right before each start, remembering the window
+// that had it, and gives it back only when the start settles without a window
+// of its own while the foreground is still velquor's.
+TEST(StartProgram, TheKeyboardGoesBackOnlyWhenTheStartSettledWithoutAWindow)
+{
+    using S = StartedProgram;
+    struct Case {
+        const char* what;
+        std::vector<StartedProgram> answers; // one per pass
+        bool givenBack;
+    } cases[] = {
+        {"ended or settled at once", {S::Settled}, true},
+        {"settled after a while", {S::Starting, S::Starting, S::Settled}, true},
+        {"its window came to the front", {S::Starting, S::InFront}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetScriptedUi();
+        startForeground.reset();
+        scriptedUi.foregroundWindow = 0x4711;
+        scriptedUi.startedPrograms.assign(c.answers.begin(), c.answers.end());
+        startProgram("C:\\Tools\\app.exe", "", "C:\\Tools\\");
+        for (std::size_t pass = 0; pass < c.answers.size() + 2; ++pass)
+            settleStart();
+        std::vector<std::string> expected{"foregroundHandle", "takeForeground", "createProcess \"C:\\Tools\\app.exe\"|C:\\Tools\\"};
+        const char* const names[] = {"Starting", "InFront", "Settled"};
+        for (StartedProgram answer : c.answers)
+            expected.push_back(std::string("startedProgram ") + names[static_cast<int>(answer)]);
+        if (c.givenBack)
+            expected.push_back("restoreForeground 18193");
+        EXPECT_EQ(scriptedUi.log, expected);
+        EXPECT_FALSE(startForeground.has_value());
     }
 
+    // A second start before the first settled: velquor has the foreground by
+    // then, and the window the user had before the first start gets it back.
     resetScriptedUi();
-    startProgram("C:\\Docs\\app.exe", "", "");
-    EXPECT_EQ(scriptedUi.log, (std::vector<std::string>{"createProcess \"C:\\Docs\\app.exe\"|"}));
+    startForeground.reset();
+    scriptedUi.foregroundWindow = 0x4711;
+    scriptedUi.startedPrograms = {S::Starting};
+    startProgram("C:\\Tools\\app.exe", "", "");
+    settleStart();
+    scriptedUi.foregroundWindow = 0x99; // velquor's anchor
+    startFolder("C:\\Docs\\");
+    settleStart();
+    EXPECT_EQ(scriptedCalls("restoreForeground"), std::vector<std::string>{"restoreForeground 18193"});
 }
 
 TEST_F(LaunchTest, ProgramSlotsStartTheirProgram)
@@ -106,29 +187,25 @@ TEST_F(LaunchTest, ProgramSlotsStartTheirProgram)
     launchSlot(0);
     bindRecord(1, native + "empty.exe", 7); // any byte but 1 is a program slot
     launchSlot(1);
-    // Each from its own folder, not from whatever folder velquor is in.
-    EXPECT_EQ(uiLog(), (std::vector<std::string>{"createProcess \"" + native + "my tool.exe\"|" + native,
+    // Each from its own folder, not from whatever folder velquor is in, with
+    // the foreground taken first.
+    EXPECT_EQ(uiLog(), (std::vector<std::string>{"foregroundHandle", "takeForeground",
+                                                 "createProcess \"" + native + "my tool.exe\"|" + native,
+                                                 "takeForeground",
                                                  "createProcess \"" + native + "empty.exe\"|" + native}));
 }
 
-TEST_F(LaunchTest, FolderSlotsOpenTheWindowsFoldersExplorerWithTheFolderUnquoted)
+// Through the shell: explorer.exe's own command line splits at commas and '='.
+TEST_F(LaunchTest, FolderSlotsOpenThroughTheShellAsTheyAre)
 {
+    std::filesystem::create_directories(dir / "M\xFCller, Hans=1");
     bindRecord(2, native + "My Folder\\", 1);
-    const struct {
-        std::string windows;
-        std::vector<std::string> started;
-    } cases[] = {
-        {"C:\\Windows", {"createProcess \"C:\\Windows\\explorer.exe\" " + native + "My Folder\\|"}},
-        {"D:\\", {"createProcess \"D:\\explorer.exe\" " + native + "My Folder\\|"}},
-        {"", {}}, // never a bare explorer.exe, which the search would find beside velquor first
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.windows);
-        scriptedUi.log.clear();
-        scriptedUi.windowsFolder = c.windows;
-        launchSlot(2);
-        EXPECT_EQ(uiLog(), c.started);
-    }
+    bindRecord(3, native + "M\xFCller, Hans=1\\", 1);
+    launchSlot(2);
+    launchSlot(3);
+    EXPECT_EQ(uiLog(), (std::vector<std::string>{"foregroundHandle", "takeForeground",
+                                                 "openFolder " + native + "My Folder\\", "takeForeground",
+                                                 "openFolder " + native + "M\xFCller, Hans=1\\"}));
 }
 
 TEST_F(LaunchTest, MissingTargetsAreReported)

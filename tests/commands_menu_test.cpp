@@ -297,7 +297,7 @@ TEST_F(ReassignTest, AsksProgramOrFolderWithItsTexts)
               (std::vector<std::string>{
                   "messageBox Frage|Wollen sie ein Programm hinzuf\xFCgen? (Ja)\rAnsonsten k\xF6nnen sie einen Ordner "
                   "w\xE4hlen. (Nein)|yesno",
-                  "chooseProgramFile Programm ausw\xE4hlen",
+                  "chooseProgramFile Programm ausw\xE4hlen|",
                   "messageBox Frage|Wollen sie ein Programm hinzuf\xFCgen? (Ja)\rAnsonsten k\xF6nnen sie einen Ordner "
                   "w\xE4hlen. (Nein)|yesno",
                   "chooseFolder Ordner ausw\xE4hlen"}));
@@ -379,6 +379,46 @@ TEST_F(ReassignTest, CancelledAndSlashResultsChangeNothing)
     EXPECT_NE(pictureOf(oldFace), nullptr);
     EXPECT_TRUE(fileEffects().empty());
     EXPECT_EQ(*readBytes(file("icon_0_p.zv")), descriptor);
+}
+
+// The program chooser opens where the slot's program lies; for an empty or
+// a folder slot in the Programs folder (asked for with no folder).
+TEST_F(ReassignTest, TheProgramChooserOpensWhereTheSlotsProgramLies)
+{
+    bind(0, "C:\\Tools\\Edit\\edit.exe");
+    bind(1, "D:\\Fotos\\");
+    for (int slot : {0, 1, 2}) {
+        selectedSlot = slot;
+        scriptedUi.boxAnswers = {BoxAnswer::Yes};
+        reassignSlot();
+    }
+    EXPECT_EQ(scriptedCalls("chooseProgramFile"),
+              (std::vector<std::string>{"chooseProgramFile Programm ausw\xE4hlen|C:\\Tools\\Edit\\",
+                                        "chooseProgramFile Programm ausw\xE4hlen|",
+                                        "chooseProgramFile Programm ausw\xE4hlen|"}));
+}
+
+// A path the code page cannot hold and without a short name comes back from
+// the choosers with '?': it is said so, and nothing changes.
+TEST_F(ReassignTest, AChosenPathTheCodePageCannotHoldIsReportedAndBindsNothing)
+{
+    bind(0, "C:\\old.exe");
+    const SlotRecord before = slotTable[0];
+    scriptedUi.log.clear();
+    recordEffects();
+    scriptedUi.boxAnswers = {BoxAnswer::Yes, BoxAnswer::Ok, BoxAnswer::No, BoxAnswer::Ok};
+    scriptedUi.fileChoices = {"C:\\Tools\\?odz.exe"};
+    scriptedUi.folderChoices = {std::string("D:\\?\\")};
+    reassignSlot();
+    reassignSlot();
+    const std::string refused = "messageBox Error|Der gew\xE4hlte Pfad enth\xE4lt Zeichen, die das Programm\r"
+                                "nicht verarbeiten kann. Bitte benennen Sie ihn um!|ok";
+    const std::vector<std::string> boxes = scriptedCalls("messageBox Error");
+    EXPECT_EQ(boxes, (std::vector<std::string>{refused, refused}));
+    EXPECT_TRUE(scriptedCalls("shellIconPicture").empty());
+    EXPECT_EQ(slotTable[0].path, before.path);
+    EXPECT_EQ(slotTable[0].face, before.face);
+    EXPECT_TRUE(fileEffects().empty());
 }
 
 TEST_F(ReassignTest, ADeclinedAssignmentKeepsTheOldFace)

@@ -23,6 +23,10 @@ bool mainLoopPass()
 {
     const UiEvent e = waitEvent(POLL_INTERVAL);
 
+    // A start that has settled without taking the foreground gives the
+    // keyboard back before anything else happens.
+    settleStart();
+
     // The slot menu of the previous pass has closed. Its choice, if one was
     // made, is this event: the keyboard goes back once the command has run,
     // otherwise before anything else happens (a started program comes after).

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "commands/launch.h"
 #include "commands/slot_menu.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -71,6 +72,7 @@ void startup()
     quitFlag = 0;
     heldOverFullScreen = 0;
     menuForeground.reset();
+    startForeground.reset();
     windowsOpen = false;
     sessionSaved = false;
 
@@ -78,6 +80,13 @@ void startup()
     // changes: it touches no file and points to the running one.
     if (!claimSingleCopy()) {
         messageBox("ZV Velquor", ALREADY_RUNNING, false);
+        shutdown();
+    }
+
+    // Without the profile folder every path would name a folder at the root
+    // of the current drive.
+    if (homeDirectory().empty()) {
+        reportNoDataFolder();
         shutdown();
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/main_loop.h"
 #include "commands/launch.h"
 #include "commands/slot_menu.h"
 #include "platform/files.h"
@@ -118,9 +119,9 @@ void fillRing(int slot, const std::vector<DroppedItem>& items)
     }
 }
 
-// The program as a left click starts it, with the items appended in quotes;
-// items that would take the command line past what CreateProcessA takes are
-// left off.
+// The program as a left click starts it, from its own folder, with the items
+// appended in quotes; items that would take the command line past what
+// CreateProcessA takes are left off.
 void openWith(const SlotRecord& record, const std::vector<DroppedItem>& items)
 {
     if (!programFileExists(record.path)) {
@@ -130,13 +131,14 @@ void openWith(const SlotRecord& record, const std::vector<DroppedItem>& items)
     std::string parameter;
     std::size_t length = commandLineFor(record.path, "").size() + 1;
     for (const DroppedItem& item : items) {
-        const std::size_t more = item.path.size() + 3; // the space and two quotes
+        const std::string argument = quotedArgument(item.path);
+        const std::size_t more = argument.size() + 1; // and the space before it
         if (length + more > COMMAND_LINE_LIMIT)
             break;
         length += more;
-        parameter += (parameter.empty() ? "\"" : " \"") + item.path + "\"";
+        parameter += (parameter.empty() ? "" : " ") + argument;
     }
-    startProgram(record.path, parameter, "");
+    startProgram(record.path, parameter, folderOfFile(record.path));
 }
 
 void copyInto(const SlotRecord& record, const std::vector<DroppedItem>& items)
@@ -148,6 +150,12 @@ void copyInto(const SlotRecord& record, const std::vector<DroppedItem>& items)
     std::vector<std::string> paths;
     for (const DroppedItem& item : items)
         paths.push_back(item.path);
+    // The shell's progress and its questions may stay for minutes: a topmost
+    // ring at the pointer would cover them all that time.
+    if (revealedFlag == 1) {
+        hideRing();
+        revealedFlag = 0;
+    }
     copyIntoFolder(paths, record.path);
 }
 

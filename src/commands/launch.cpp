@@ -5,6 +5,8 @@
 #include "store/data_folder.h"
 #include "store/slot_table.h"
 
+std::optional<ForegroundHandle> startForeground;
+
 namespace {
 
 bool isBareDrive(const std::string& path)
@@ -14,15 +16,40 @@ bool isBareDrive(const std::string& path)
     return path.size() == 2 && letter && path[1] == ':';
 }
 
-// The file's folder with its last backslash; empty when the only backslash
-// comes first or there is none.
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool endsWithNoCase(const std::string& text, const std::string& end)
+{
+    if (text.size() < end.size())
+        return false;
+    for (std::size_t i = 0; i < end.size(); ++i)
+        if (lower(text[text.size() - end.size() + i]) != end[i])
+            return false;
+    return true;
+}
+
+// Windows lets a process take the foreground only when the foreground process
+// started it or allowed it, and an allowance is lost at the user's next input
+// elsewhere (the held Ctrl repeats). The click went to velquor, which may
+// therefore take the foreground itself; what it starts next is then started
+// by the foreground process. Several starts in a row keep the first window.
+// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-setforegroundwindow
+void beginStart()
+{
+    if (!startForeground)
+        startForeground = foregroundHandle();
+    takeForeground();
+}
+
+} // namespace
+
+bool isProgramFile(const std::string& path) { return endsWithNoCase(path, ".exe") || endsWithNoCase(path, ".com"); }
+
 std::string folderOfFile(const std::string& file)
 {
     const std::size_t slash = file.rfind('\\');
     return slash != std::string::npos && slash != 0 ? file.substr(0, slash + 1) : std::string();
 }
-
-} // namespace
 
 bool programFileExists(const std::string& path)
 {
@@ -38,9 +65,17 @@ bool programFileExists(const std::string& path)
     return entry.found && !entry.isDirectory;
 }
 
+std::string quotedArgument(const std::string& text)
+{
+    std::size_t trailing = 0;
+    while (trailing < text.size() && text[text.size() - 1 - trailing] == '\\')
+        ++trailing;
+    return "\"" + text + std::string(trailing, '\\') + "\"";
+}
+
 std::string commandLineFor(const std::string& file, const std::string& parameter)
 {
-    std::string line = !file.empty() && file[0] == '"' ? file : "\"" + file + "\"";
+    std::string line = !file.empty() && file[0] == '"' ? file : quotedArgument(file);
     if (!parameter.empty())
         line += " " + parameter;
     return line;
@@ -48,21 +83,35 @@ std::string commandLineFor(const std::string& file, const std::string& parameter
 
 void startProgram(const std::string& file, const std::string& parameter, const std::string& workingFolder)
 {
-    if (createProcess(commandLineFor(file, parameter), workingFolder))
+    beginStart();
+    // CreateProcess runs any program image whatever its name, without the
+    // shell's checks: a renamed program "Rechnung.pdf" must open as Explorer
+    // opens it, and a program that needs elevation
+    // (ERROR_ELEVATION_REQUIRED) gets its consent prompt only from the shell.
+    // https://learn.microsoft.com/windows/win32/api/processthreadsapi/nf-processthreadsapi-createprocessa
+    if (isProgramFile(file) && createProcess(commandLineFor(file, parameter), workingFolder))
         return;
-    // Documents and shortcuts: the shell opens them, from their own folder.
     shellExecute(file, parameter, workingFolder.empty() ? folderOfFile(file) : workingFolder);
 }
 
-void startExplorer(const std::string& folder)
+void startFolder(const std::string& folder)
 {
-    // By its full path: a bare "explorer.exe" is looked for in velquor's own
-    // folder and in the current folder before the Windows folder.
-    // https://learn.microsoft.com/windows/win32/api/processthreadsapi/nf-processthreadsapi-createprocessa
-    const std::string windows = windowsFolder();
-    if (windows.empty())
+    beginStart();
+    openFolder(folder);
+}
+
+void settleStart()
+{
+    if (!startForeground)
         return;
-    startProgram(windows + (windows.back() == '\\' ? "" : "\\") + "explorer.exe", folder, "");
+    const StartedProgram state = startedProgram();
+    if (state == StartedProgram::Starting)
+        return;
+    // Nothing of velquor shows while it holds the foreground: a start that
+    // ended or settled without a window must not leave the keyboard there.
+    if (state == StartedProgram::Settled)
+        restoreForeground(*startForeground);
+    startForeground.reset();
 }
 
 void reportMissingFolder()
@@ -86,7 +135,7 @@ void launchSlot(int n)
     const SlotRecord& record = slotTable[n];
     if (record.isFolder == 1) {
         if (folderExists(record.path))
-            startExplorer(record.path);
+            startFolder(record.path);
         else
             reportMissingFolder();
     } else if (programFileExists(record.path)) {

@@ -1,15 +1,38 @@
 // Starting what a slot stands for.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "platform/ui.h"
+
+// The window that had the keyboard when velquor took the foreground for a
+// start that has not settled yet.
+extern std::optional<ForegroundHandle> startForeground;
 
 void launchSlot(int n);
 void reportMissingFolder();
 void reportMissingProgram();
+// A program (.exe or .com) by CreateProcess in the working folder, and
+// through the shell when that fails (one that needs elevation gets its
+// consent prompt there); anything else through the shell, which opens it as
+// Explorer would, from the file's own folder when no working folder is given.
 void startProgram(const std::string& file, const std::string& parameter, const std::string& workingFolder);
-// The Windows folder's explorer.exe with the folder as its parameter.
-void startExplorer(const std::string& folder);
+// Opens a folder through the shell.
+void startFolder(const std::string& folder);
+// Gives the keyboard back once the latest start has settled without taking
+// the foreground; the main loop asks at every pass.
+void settleStart();
 // The file quoted unless it already starts with a quote, then " parameter".
 std::string commandLineFor(const std::string& file, const std::string& parameter);
+// One argument in quotes that a program reads back as it stands: backslashes
+// before the closing quote are doubled, or an odd count of them would make it
+// a literal quote.
+std::string quotedArgument(const std::string& text);
+// True for the files CreateProcess may start: .exe and .com, in any case.
+bool isProgramFile(const std::string& path);
+// The file's folder with its last backslash; empty when the only backslash
+// comes first or there is none.
+std::string folderOfFile(const std::string& file);
 // The tests of a program slot's target: empty, bare drive, missing, folder.
 bool programFileExists(const std::string& path);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/main_loop.h"
+#include "commands/launch.h"
 #include "platform/ui.h"
 #include "ring/ring_window.h"
 #include "skin/face.h"
@@ -83,7 +84,9 @@ void reassignSlot()
                    "Wollen sie ein Programm hinzuf\xFCgen? (Ja)\r"
                    "Ansonsten k\xF6nnen sie einen Ordner w\xE4hlen. (Nein)",
                    true) == BoxAnswer::Yes) {
-        path = chooseProgramFile("Programm ausw\xE4hlen");
+        // Where the slot's program lies, or else the Programs folder.
+        const SlotRecord& record = slotTable[s];
+        path = chooseProgramFile("Programm ausw\xE4hlen", record.isFolder == 1 ? "" : folderOfFile(record.path));
     } else {
         std::string folder;
         if (chooseFolder("Ordner ausw\xE4hlen", folder)) {
@@ -94,6 +97,15 @@ void reassignSlot()
     }
     if (path.empty() || path == "/")
         return;
+    // The choosers mark letters that the code page cannot hold, in a path
+    // without a short name, with '?'.
+    if (path.find('?') != std::string::npos) {
+        messageBox("Error",
+                   "Der gew\xE4hlte Pfad enth\xE4lt Zeichen, die das Programm\r"
+                   "nicht verarbeiten kann. Bitte benennen Sie ihn um!",
+                   false);
+        return;
+    }
 
     // The old face goes only once a new one has taken its place: a declined
     // assignment leaves the slot exactly as it was. Handles are never reused,

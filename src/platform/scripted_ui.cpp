@@ -239,9 +239,9 @@ BoxAnswer messageBox(const std::string& title, const std::string& text, bool yes
     return a;
 }
 
-std::string chooseProgramFile(const std::string& title)
+std::string chooseProgramFile(const std::string& title, const std::string& folder)
 {
-    record("chooseProgramFile " + title);
+    record("chooseProgramFile " + title + "|" + folder);
     if (scriptedUi.fileChoices.empty())
         return "";
     std::string choice = scriptedUi.fileChoices.front();
@@ -296,6 +296,8 @@ std::optional<Picture> shellIconPicture(const std::string& path)
 
 std::optional<Picture> loadSystemPicture(const std::string&) { return std::nullopt; }
 
+void takeForeground() { record("takeForeground"); }
+
 bool createProcess(const std::string& commandLine, const std::string& workingFolder)
 {
     record("createProcess " + commandLine + "|" + workingFolder);
@@ -306,6 +308,24 @@ bool shellExecute(const std::string& file, const std::string& parameter, const s
 {
     record("shellExecute " + file + "|" + parameter + "|" + folder);
     return scriptedUi.shellExecuteSucceeds;
+}
+
+bool openFolder(const std::string& folder)
+{
+    record("openFolder " + folder);
+    return scriptedUi.shellExecuteSucceeds;
+}
+
+StartedProgram startedProgram()
+{
+    StartedProgram state = StartedProgram::Settled;
+    if (!scriptedUi.startedPrograms.empty()) {
+        state = scriptedUi.startedPrograms.front();
+        scriptedUi.startedPrograms.pop_front();
+    }
+    const char* const names[] = {"Starting", "InFront", "Settled"};
+    record(std::string("startedProgram ") + names[static_cast<int>(state)]);
+    return state;
 }
 
 // Monitors, the foreground program and other copies.
@@ -349,8 +369,6 @@ void restoreForeground(ForegroundHandle before)
 }
 
 void raiseWindow(int window) { record("raiseWindow" + numbers({window})); }
-
-std::string windowsFolder() { return scriptedUi.windowsFolder; }
 
 // Drag and drop.
 

@@ -58,7 +58,8 @@ struct ScriptedUi {
     bool createProcessSucceeds = true;
     bool shellExecuteSucceeds = true;
     ForegroundHandle foregroundWindow = 0; // foregroundHandle answer
-    std::string windowsFolder = "C:\\Windows";
+    // startedProgram answers; Settled once empty.
+    std::deque<StartedProgram> startedPrograms;
     int dryWaitLimit = 1000;
     // Monitors, the foreground program and other copies.
     ScreenRect virtualScreen{0, 0, 1920, 1080};

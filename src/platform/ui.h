@@ -114,8 +114,12 @@ enum class BoxAnswer { Ok, Yes, No };
 // the program's; the program's other visible enabled windows are disabled
 // while it is open.
 BoxAnswer messageBox(const std::string& title, const std::string& text, bool yesNo);
-// File chooser for programs: the chosen path, or empty text when cancelled.
-std::string chooseProgramFile(const std::string& title);
+// File chooser for programs, opened in `folder` (empty: the Programs folder):
+// the chosen path, or empty text when cancelled. Paths from the choosers are
+// in the system's code page, by their short name where the code page cannot
+// hold a letter; a path that has neither comes back with '?' in place of each
+// such letter, which no file name contains.
+std::string chooseProgramFile(const std::string& title, const std::string& folder);
 // Folder chooser rooted at the desktop: false when cancelled; otherwise
 // `path` holds the file-system path of the choice (empty for a virtual folder).
 bool chooseFolder(const std::string& title, std::string& path);
@@ -131,10 +135,27 @@ std::string shellProfileFolder();
 std::optional<Picture> shellIconPicture(const std::string& path);
 // BMP or icon files read by the system; nullopt for anything else.
 std::optional<Picture> loadSystemPicture(const std::string& path);
+// Starting programs. The click that leads to a start went to the ring, which
+// never activates; only the foreground process may let another process take
+// the foreground, so velquor makes its hidden anchor the foreground window
+// right before a start.
+void takeForeground();
 // CreateProcessA with the command line; false when no process was created.
 bool createProcess(const std::string& commandLine, const std::string& workingFolder);
 // ShellExecuteExA with the default verb.
 bool shellExecute(const std::string& file, const std::string& parameter, const std::string& folder);
+// ShellExecuteExA with the folder and the open verb: Explorer, or the file
+// manager the user made the default for folders.
+bool openFolder(const std::string& folder);
+// What became of the latest start while velquor holds the foreground for it.
+enum class StartedProgram {
+    Starting, // still on its way
+    InFront,  // the foreground has moved on: to its window, or wherever the user went
+    Settled   // it ended, or waits for input without a window of its own, or is
+              // overdue, and the foreground is still velquor's
+};
+// Each answer but Starting ends the watch; with none under way the answer is Settled.
+StartedProgram startedProgram();
 
 // Where the ring may wait and when it must stay away: the monitors, the
 // foreground program, and a second copy of the program.
@@ -168,8 +189,6 @@ ForegroundHandle foregroundHandle();
 void restoreForeground(ForegroundHandle before);
 // Puts the window at the top of the always-on-top windows without activating it.
 void raiseWindow(int window);
-// The Windows folder ("C:\\Windows"); empty when the system does not say.
-std::string windowsFolder();
 
 // Drag and drop.
 // Picture controls take files dropped on them (DropEvent) unless their window

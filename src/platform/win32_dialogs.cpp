@@ -31,14 +31,19 @@ HMODULE loadOnce(HMODULE& module, const char* name)
     return module;
 }
 
-// The owner that dialogs get: the foreground window when it is one of ours.
+// The owner that dialogs get: the foreground window when it is one of ours,
+// else the ring. The ring never activates, so after a click on it another
+// program's window is in front, and a box without an owner would open under
+// the topmost ring, which stays at the pointer while the box is open; an
+// owned window always stands above its owner.
+// https://learn.microsoft.com/windows/win32/winmsg/window-features#owned-windows
 HWND dialogOwner()
 {
     HWND foreground = GetForegroundWindow();
-    DWORD process = 0;
-    if (foreground)
-        GetWindowThreadProcessId(foreground, &process);
-    return process == GetCurrentProcessId() ? foreground : nullptr;
+    if (isOurWindow(foreground))
+        return foreground;
+    HWND ring = windowHandle(RING_WINDOW);
+    return ring && IsWindowVisible(ring) ? ring : nullptr;
 }
 
 // Disables the program's visible, enabled windows while a modal box is open;
@@ -59,6 +64,31 @@ void enableWindows(const std::vector<HWND>& disabled)
     for (HWND hwnd : disabled)
         if (IsWindow(hwnd))
             EnableWindow(hwnd, TRUE);
+}
+
+// A path in the system's code page as UTF-16.
+std::wstring wideFromCodePage(const std::string& path)
+{
+    const int size = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (size <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), size);
+    wide.resize(static_cast<std::size_t>(size) - 1);
+    return wide;
+}
+
+// The Programs folder ("C:\Program Files"); empty when the shell does not say.
+std::wstring programsFolder()
+{
+    using FolderFunction = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+    constexpr int PROGRAM_FILES = 0x26; // CSIDL_PROGRAM_FILES
+    HMODULE shell = loadOnce(shell32, "SHELL32.DLL");
+    auto folderPath = shell ? procAddress<FolderFunction>(shell, "SHGetFolderPathW") : nullptr;
+    wchar_t path[MAX_PATH] = L"";
+    if (!folderPath || FAILED(folderPath(nullptr, PROGRAM_FILES, nullptr, 0, path)))
+        return std::wstring();
+    return path;
 }
 
 } // namespace
@@ -140,7 +170,7 @@ BoxAnswer messageBox(const std::string& title, const std::string& text, bool yes
     return BoxAnswer::Ok;
 }
 
-std::string chooseProgramFile(const std::string& title)
+std::string chooseProgramFile(const std::string& title, const std::string& folder)
 {
     using OpenFunction = BOOL(WINAPI*)(LPOPENFILENAMEW);
     HMODULE module = loadOnce(comdlg32, "COMDLG32.DLL");
@@ -158,6 +188,9 @@ std::string chooseProgramFile(const std::string& title)
     choice.lpstrFile = file;
     choice.nMaxFile = MAX_PATH;
     choice.lpstrTitle = wideTitle.c_str();
+    // Where the user's programs are: never the current folder, which is System32.
+    const std::wstring start = folder.empty() ? programsFolder() : wideFromCodePage(folder);
+    choice.lpstrInitialDir = start.empty() ? nullptr : start.c_str();
     choice.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY; // 0x8080C
     HWND before = GetForegroundWindow();
     const std::vector<HWND> disabled = disableOurWindows(owner);

@@ -26,13 +26,16 @@ void takeDrop(HWND control, int number, HDROP drop)
         UiEvent e;
         e.kind = UiEventKind::DropEvent;
         e.control = number;
-        // Wide names come back in the code page, characters outside it as '?'.
+        // Read wide: the "A" function converts with best fit, so "Łodz.txt"
+        // would arrive as "Lodz.txt", another file. A name the code page
+        // cannot hold goes by its short name, or arrives with '?'.
+        // https://learn.microsoft.com/windows/win32/api/stringapiset/nf-stringapiset-widechartomultibyte
         try {
-            const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+            const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
             for (UINT i = 0; i < count; ++i) {
-                std::string path(DragQueryFileA(drop, i, nullptr, 0) + 1, '\0');
-                path.resize(DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size())));
-                e.paths.push_back(std::move(path));
+                std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+                path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+                e.paths.push_back(codePagePath(path));
             }
             pendingEvents.push_back(std::move(e));
         } catch (const std::bad_alloc&) {
@@ -51,11 +54,17 @@ void copyIntoFolder(const std::vector<std::string>& items, const std::string& fo
         from.append(item).push_back('\0');
     std::string to = folder;
     to.push_back('\0');
-    // The ring is disabled as for a box while the operation asks or shows progress.
+    // The ring is out of sight and disabled as for a box while the operation
+    // asks or shows progress. Its windows belong to the hidden anchor, which
+    // takes the foreground for them (the drop went to velquor), and the
+    // keyboard goes back afterwards.
     HWND ring = windowHandle(RING_WINDOW);
+    HWND anchor = windowHandle(ANCHOR_WINDOW);
+    HWND before = GetForegroundWindow();
     const bool wasEnabled = ring && !EnableWindow(ring, FALSE);
+    SetForegroundWindow(anchor);
     SHFILEOPSTRUCTA operation{};
-    operation.hwnd = ring;
+    operation.hwnd = anchor;
     operation.wFunc = FO_COPY;
     operation.pFrom = from.c_str();
     operation.pTo = to.c_str();
@@ -63,4 +72,5 @@ void copyIntoFolder(const std::vector<std::string>& items, const std::string& fo
     SHFileOperationA(&operation);
     if (wasEnabled)
         EnableWindow(ring, TRUE);
+    returnForeground(before);
 }

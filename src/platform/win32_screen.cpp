@@ -76,5 +76,8 @@ bool claimSingleCopy()
         CloseHandle(mark);
         return false;
     }
-    return true;
+    // A copy running elevated made the mark, and its security keeps this one
+    // from opening it: that copy runs.
+    // https://learn.microsoft.com/windows/win32/api/synchapi/nf-synchapi-createmutexa
+    return mark || GetLastError() != ERROR_ACCESS_DENIED;
 }

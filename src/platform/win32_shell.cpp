@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -17,12 +18,96 @@ using namespace win32;
 
 namespace {
 
-// The click that starts a program went to velquor, which may therefore let the
-// started program take the foreground; its process is not known beforehand.
+// The latest start, watched while velquor holds the foreground for it.
+struct StartWatch {
+    bool active = false;
+    HANDLE process = nullptr; // none when the shell handed the start to a running program
+    DWORD since = 0;          // GetTickCount at the start
+    DWORD endedSince = 0;     // GetTickCount when it was first seen ended; 0 before
+};
+StartWatch watch;
+
+// A program that shows no window and never waits for input, or a running
+// program that the shell handed the start to, keeps the foreground no longer.
+constexpr DWORD PROCESS_DEADLINE_MS = 10000;
+constexpr DWORD HANDED_OVER_DEADLINE_MS = 5000;
+// A program that ends may have passed the start on to another process (a
+// second copy that hands over to the first): its window gets a moment.
+constexpr DWORD HAND_OVER_GRACE_MS = 1000;
+
+void endWatch()
+{
+    if (watch.process)
+        CloseHandle(watch.process);
+    watch = StartWatch{};
+}
+
+void watchStart(HANDLE process)
+{
+    endWatch();
+    watch.active = true;
+    watch.process = process;
+    watch.since = GetTickCount();
+}
+
+// Lets what velquor starts take the foreground too when velquor could not
+// take it first; the permission is lost at the user's next input elsewhere.
 // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-allowsetforegroundwindow
 void allowForeground() { AllowSetForegroundWindow(ASFW_ANY); }
 
+BOOL CALLBACK findVisibleWindow(HWND hwnd, LPARAM lParam)
+{
+    auto* found = reinterpret_cast<std::pair<DWORD, bool>*>(lParam);
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    if (process == found->first && IsWindowVisible(hwnd)) {
+        found->second = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool hasVisibleWindow(HANDLE process)
+{
+    std::pair<DWORD, bool> found{GetProcessId(process), false};
+    EnumWindows(findVisibleWindow, reinterpret_cast<LPARAM>(&found));
+    return found.second;
+}
+
 } // namespace
+
+void takeForeground()
+{
+    // The anchor is never shown and reacts to no key: while it holds the
+    // foreground nothing of velquor shows and typing goes nowhere.
+    SetForegroundWindow(windowHandle(ANCHOR_WINDOW));
+}
+
+StartedProgram startedProgram()
+{
+    if (!watch.active)
+        return StartedProgram::Settled;
+    const DWORD now = GetTickCount();
+    HWND front = GetForegroundWindow();
+    StartedProgram state = StartedProgram::Starting;
+    if (front && !isOurWindow(front)) {
+        state = StartedProgram::InFront;
+    } else if (watch.process && WaitForSingleObject(watch.process, 0) == WAIT_OBJECT_0) {
+        if (watch.endedSince == 0)
+            watch.endedSince = now | 1;
+        else if (now - watch.endedSince >= HAND_OVER_GRACE_MS)
+            state = StartedProgram::Settled;
+    } else if (watch.process && WaitForInputIdle(watch.process, 0) == 0 && !hasVisibleWindow(watch.process)) {
+        // Waits for input without a window: a program of the notification area.
+        // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-waitforinputidle
+        state = StartedProgram::Settled;
+    } else if (now - watch.since >= (watch.process ? PROCESS_DEADLINE_MS : HANDED_OVER_DEADLINE_MS)) {
+        state = StartedProgram::Settled;
+    }
+    if (state != StartedProgram::Starting)
+        endWatch();
+    return state;
+}
 
 std::optional<Picture> captureIcon(HICON icon)
 {
@@ -103,14 +188,23 @@ std::string codePagePath(const std::wstring& path)
 {
     if (std::optional<std::string> text = inCodePage(path))
         return *text;
-    // A user name with letters outside the code page: the short name of the
-    // folder is plain ASCII.
+    // A name with letters outside the code page: its short name is plain
+    // ASCII, where the volume keeps short names.
     // https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-getshortpathnamew
     wchar_t shortPath[MAX_PATH] = L"";
     const DWORD length = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return "";
-    return inCodePage(shortPath).value_or("");
+    if (length > 0 && length < MAX_PATH)
+        if (std::optional<std::string> text = inCodePage(shortPath))
+            return *text;
+    // Never a look-alike ("Ł" as "L", a fullwidth quote as '"'): without best
+    // fit each such letter becomes '?', which no file name contains.
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0, "?", nullptr);
+    if (size <= 0)
+        return "?";
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, text.data(), size, "?", nullptr);
+    text.resize(static_cast<std::size_t>(size) - 1);
+    return text;
 }
 
 std::string shellProfileFolder()
@@ -133,6 +227,9 @@ std::string shellProfileFolder()
             wchar_t path[MAX_PATH] = L"";
             if (pathOf(item, path))
                 folder = codePagePath(path);
+            // A folder the code page cannot name is no folder to keep data in.
+            if (folder.find('?') != std::string::npos)
+                folder.clear();
             allocator->Free(item);
         }
         allocator->Release();
@@ -218,11 +315,12 @@ bool createProcess(const std::string& commandLine, const std::string& workingFol
                         workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
         return false;
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    watchStart(process.hProcess);
     return true;
 }
 
-SHELLEXECUTEINFOA shellExecuteInfo(const std::string& file, const std::string& parameter, const std::string& folder)
+SHELLEXECUTEINFOA shellExecuteInfo(const char* verb, const std::string& file, const std::string& parameter,
+                                   const std::string& folder)
 {
     // Without SEE_MASK_FLAG_NO_UI the shell offers its own help for a document
     // without a program or a broken shortcut, as a user clicking it expects.
@@ -230,7 +328,7 @@ SHELLEXECUTEINFOA shellExecuteInfo(const std::string& file, const std::string& p
     execute.cbSize = sizeof(execute);
     execute.fMask = SEE_MASK_NOCLOSEPROCESS;
     execute.hwnd = nullptr;
-    execute.lpVerb = nullptr;
+    execute.lpVerb = verb;
     execute.lpFile = file.c_str();
     execute.lpParameters = parameter.c_str();
     execute.lpDirectory = folder.empty() ? nullptr : folder.c_str();
@@ -238,16 +336,33 @@ SHELLEXECUTEINFOA shellExecuteInfo(const std::string& file, const std::string& p
     return execute;
 }
 
-bool shellExecute(const std::string& file, const std::string& parameter, const std::string& folder)
+namespace {
+
+bool runShellExecute(SHELLEXECUTEINFOA& execute)
 {
     // The shell may hand the document to a COM handler.
     // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shellexecuteexa
     initialiseCom();
-    SHELLEXECUTEINFOA execute = shellExecuteInfo(file, parameter, folder);
     allowForeground();
     if (!ShellExecuteExA(&execute))
         return false;
-    if (execute.hProcess)
-        CloseHandle(execute.hProcess);
+    // No process when a running program took the start (DDE, COM).
+    watchStart(execute.hProcess);
     return true;
+}
+
+} // namespace
+
+bool shellExecute(const std::string& file, const std::string& parameter, const std::string& folder)
+{
+    SHELLEXECUTEINFOA execute = shellExecuteInfo(nullptr, file, parameter, folder);
+    return runShellExecute(execute);
+}
+
+bool openFolder(const std::string& folder)
+{
+    // Through the shell, not explorer.exe's own command line, which splits at
+    // commas and '=' ("D:\Kunden\Meier, Hans\").
+    SHELLEXECUTEINFOA execute = shellExecuteInfo("open", folder, "", "");
+    return runShellExecute(execute);
 }

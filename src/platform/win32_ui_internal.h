@@ -36,7 +36,8 @@ std::string codePagePath(const std::wstring& path);
 
 // What shellExecute hands to ShellExecuteExA; its texts point into the
 // arguments, which must outlive it.
-SHELLEXECUTEINFOA shellExecuteInfo(const std::string& file, const std::string& parameter, const std::string& folder);
+SHELLEXECUTEINFOA shellExecuteInfo(const char* verb, const std::string& file, const std::string& parameter,
+                                   const std::string& folder);
 
 // The system handle behind a window or control number, nullptr when none.
 HWND windowHandle(int window);

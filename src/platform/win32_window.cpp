@@ -105,6 +105,15 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         // Every top-level window gets it; the main loop moves the waiting ring.
         displayChangePending = true;
         return 0;
+    case WM_SYSCOMMAND:
+        // The hidden anchor holds the foreground while a start is under way:
+        // Alt+F4 typed then is not a request to end velquor.
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            const WindowState* state = windowStateOf(hwnd);
+            if (state && state->kind == WindowKind::Anchor)
+                return 0;
+        }
+        break;
     case WM_CLOSE: {
         UiEvent e;
         e.kind = UiEventKind::CloseRequest;
@@ -144,14 +153,15 @@ HWND windowHandle(int window)
 
 void initPlatform()
 {
-    // Libraries are taken from System32 alone, never from the program's own
-    // folder (where a download may have put one of the same name) nor from the
-    // current folder. Looked up by name: without KB2533623 Windows 7 lacks it,
-    // and the libraries the program loads itself go by full path anyway.
-    // https://learn.microsoft.com/windows/win32/api/libloaderapi/nf-libloaderapi-setdefaultdlldirectories
-    using SearchFunction = BOOL(WINAPI*)(DWORD);
-    if (auto search = procAddress<SearchFunction>(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories"))
-        search(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // The current folder is never searched for libraries. The rest of the
+    // search stays the system's own: it is process-wide and also governs the
+    // shell extensions and COM objects that icons and the choosers load into
+    // velquor, which are written for it (a search restricted to System32 keeps
+    // them from their own libraries). velquor's own libraries come from
+    // System32 by full path (loadSystemLibrary).
+    // https://learn.microsoft.com/windows/win32/api/winbase/nf-winbase-setdlldirectoryw
+    // https://learn.microsoft.com/windows/win32/dlls/dynamic-link-library-search-order
+    SetDllDirectoryW(L"");
     // The current folder is never one of the user's: a folder in use by a
     // process cannot be removed or renamed.
     SetCurrentDirectoryA(systemFolder().c_str());
@@ -291,7 +301,10 @@ void closeWindow(int window)
 
 void setWindowTopmost(int window)
 {
-    SetWindowPos(windowHandle(window), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // Without SWP_NOACTIVATE SetWindowPos activates the window, whatever its
+    // WS_EX_NOACTIVATE (which only stops activation by a click).
+    // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-setwindowpos
+    SetWindowPos(windowHandle(window), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void setWindowBackground(int window, std::uint32_t rgb)
@@ -403,9 +416,3 @@ void raiseWindow(int window)
     SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, flags);
 }
 
-std::string windowsFolder()
-{
-    char folder[MAX_PATH] = "";
-    const UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
-}

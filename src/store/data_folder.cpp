@@ -46,15 +46,20 @@ static void installSkin(int skin)
             savePicture(*picture, layerFilePath(name, layer));
 }
 
+void reportNoDataFolder()
+{
+    messageBox("Error",
+               "Das Programm hat keine Rechte Informationen auf dem Computer zu speichern. "
+               "Dies ist aber notwendig f\xFCr den Betrieb!",
+               false);
+}
+
 bool prepareDataFolder()
 {
     if (folderExists(dataFolderPath()))
         return true;
     if (!createFolder(dataFolderPath())) {
-        messageBox("Error",
-                   "Das Programm hat keine Rechte Informationen auf dem Computer zu speichern. "
-                   "Dies ist aber notwendig f\xFCr den Betrieb!",
-                   false);
+        reportNoDataFolder();
         return false;
     }
     createFolder(skinsFolderPath());

@@ -10,4 +10,6 @@ bool createFolder(const std::string& folder);
 // the error message, when the data folder cannot be created: the caller
 // ends the program.
 bool prepareDataFolder();
+// The fatal error of a data folder that cannot be had.
+void reportNoDataFolder();
 void ensureDataFolder();

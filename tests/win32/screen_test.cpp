@@ -127,6 +127,19 @@ TEST_F(Win32Screen, DisplayChangesAreReportedOnceToTheLoop)
 
 TEST(Win32SingleCopy, TheFirstClaimWinsAndTheMarkIsInTheSessionNamespace)
 {
+    // A copy running elevated holds a mark whose security refuses this one:
+    // here a mark that grants nobody anything.
+    SECURITY_DESCRIPTOR refusing{};
+    ASSERT_TRUE(InitializeSecurityDescriptor(&refusing, SECURITY_DESCRIPTOR_REVISION));
+    ACL emptyList{};
+    ASSERT_TRUE(InitializeAcl(&emptyList, sizeof(emptyList), ACL_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&refusing, TRUE, &emptyList, FALSE));
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), &refusing, FALSE};
+    HANDLE elevated = CreateMutexA(&attributes, FALSE, "Local\\velquor_ZV");
+    ASSERT_NE(elevated, nullptr);
+    EXPECT_FALSE(claimSingleCopy()) << "a mark that cannot be opened is another copy's";
+    CloseHandle(elevated);
+
     EXPECT_TRUE(claimSingleCopy());
     EXPECT_FALSE(claimSingleCopy());
     EXPECT_FALSE(claimSingleCopy());

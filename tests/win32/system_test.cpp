@@ -222,9 +222,6 @@ TEST_F(Win32System, LibrariesAndTheCurrentFolderAreTheSystems)
     ASSERT_NE(GetFileAttributesA(planted.c_str()), INVALID_FILE_ATTRIBUTES) << planted;
     EXPECT_EQ(LoadLibraryA("velquor-planted.dll"), nullptr);
 
-    // explorer.exe is the Windows folder's.
-    const std::string windows = windowsFolder();
-    EXPECT_NE(GetFileAttributesA((windows + "\\explorer.exe").c_str()), INVALID_FILE_ATTRIBUTES) << windows;
 }
 
 TEST_F(Win32System, TheShellIsCalledInASingleThreadedApartment)
@@ -287,7 +284,7 @@ TEST_F(Win32System, DocumentsGoToTheShellWithItsOwnHelpAllowed)
         {"letter.xyz", "", ""},
     };
     for (const Case& c : cases) {
-        const SHELLEXECUTEINFOA e = shellExecuteInfo(c.file, c.parameter, c.folder);
+        const SHELLEXECUTEINFOA e = shellExecuteInfo(nullptr, c.file, c.parameter, c.folder);
         EXPECT_EQ(e.cbSize, sizeof(SHELLEXECUTEINFOA)) << c.file;
         // Exactly this flag: no SEE_MASK_FLAG_NO_UI, so the shell may ask how to open it.
         EXPECT_EQ(e.fMask, static_cast<ULONG>(SEE_MASK_NOCLOSEPROCESS)) << c.file;

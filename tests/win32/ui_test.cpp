@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,7 @@ TEST_F(Win32Ui, TheRingNeverTakesTheKeyboard)
     // Opened and shown without activation...
     closeWindow(RING_WINDOW);
     openWindow(RING_WINDOW, WindowKind::Ring, 100, 100, 264, 264, "", ANCHOR_WINDOW);
+    setWindowTopmost(RING_WINDOW);
     makeWindowLayered(RING_WINDOW, KEY_COLOUR);
     createPictureControl(PICTURE, RING_WINDOW, 100, 0, 64, 64);
     const Picture opaque = rgbaPicture(64, 64, std::vector<std::uint8_t>(64 * 4, 200));
@@ -682,10 +684,13 @@ TEST_F(Win32Ui, ChoosersShowTheirTitleAndReturnTheChoice)
     const UINT_PTR timer = SetTimer(nullptr, 0, 300, chooserTimer);
     chooserTitle = "Programm ausw\xE4hlen";
     chooserScript = ChooserScript{};
-    EXPECT_EQ(chooseProgramFile(chooserTitle), "");
+    EXPECT_EQ(chooseProgramFile(chooserTitle, ""), "");
     EXPECT_TRUE(chooserScript.titleShown);
     chooserScript = ChooserScript{"C:\\windows\\notepad.exe"};
-    EXPECT_EQ(chooseProgramFile(chooserTitle), "C:\\windows\\notepad.exe");
+    EXPECT_EQ(chooseProgramFile(chooserTitle, ""), "C:\\windows\\notepad.exe");
+    // A name typed alone is taken from the folder the chooser opened in.
+    chooserScript = ChooserScript{"notepad.exe"};
+    EXPECT_EQ(chooseProgramFile(chooserTitle, "C:\\windows\\"), "C:\\windows\\notepad.exe");
     GetCurrentDirectoryA(MAX_PATH, folder);
     EXPECT_EQ(lstrcmpiA(folder, win32::systemFolder().c_str()), 0) << folder;
 
@@ -769,6 +774,42 @@ TEST_F(Win32Ui, DroppedFilesArriveAsADropEventInTheirOrder)
         EXPECT_EQ(eventsUntilQuiet(), std::vector<UiEvent>{dropEvent(PICTURE, c.paths)}) << c.name;
         EXPECT_TRUE(released(c.drop)) << c.name;
     }
+    // Never a look-alike: a name the code page cannot hold arrives by its
+    // short name or with '?', never with "L" for "Ł", a quote for U+FF02, a
+    // slash for U+2215 or "8" for "∞".
+    wchar_t temp[MAX_PATH] = L"";
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring real = std::wstring(temp) + L"\x0141odz.txt";
+    const std::wstring alike = std::wstring(temp) + L"Lodz.txt";
+    for (const auto& [name, content] : {std::pair{real, "the dropped one"}, std::pair{alike, "its look-alike"}}) {
+        HANDLE f = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(f, content, static_cast<DWORD>(std::strlen(content)), &written, nullptr);
+        CloseHandle(f);
+    }
+    HDROP lookAlikes = makeDrop<wchar_t>({real, L"C:\\x\\\x0141odz.txt", L"C:\\x\\a\xFF02b.txt",
+                                          L"C:\\x\\a\x2215b.txt", L"C:\\x\\\x221E.txt"});
+    SendMessageA(picture, WM_DROPFILES, reinterpret_cast<WPARAM>(lookAlikes), 0);
+    const std::vector<UiEvent> events = eventsUntilQuiet();
+    ASSERT_EQ(events.size(), 1u);
+    const std::vector<std::string>& paths = events[0].paths;
+    ASSERT_EQ(paths.size(), 5u);
+    if (paths[0].find('?') == std::string::npos) {
+        // By its short name: the very file dropped.
+        HANDLE f = CreateFileA(paths[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE) << paths[0];
+        char content[32] = "";
+        DWORD read = 0;
+        ReadFile(f, content, sizeof(content) - 1, &read, nullptr);
+        CloseHandle(f);
+        EXPECT_STREQ(content, "the dropped one") << paths[0];
+    }
+    EXPECT_EQ(std::vector<std::string>(paths.begin() + 1, paths.end()),
+              (std::vector<std::string>{"C:\\x\\?odz.txt", "C:\\x\\a?b.txt", "C:\\x\\a?b.txt", "C:\\x\\?.txt"}));
+    DeleteFileW(real.c_str());
+    DeleteFileW(alike.c_str());
+
     // The portable code tells the folder from the file by these paths.
     EXPECT_TRUE(findEntry(folder).isDirectory);
     EXPECT_TRUE(findEntry(file).found);

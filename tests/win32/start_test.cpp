@@ -1,0 +1,223 @@
+// Who has the keyboard around velquor's window changes, boxes and starts,
+// with another program's window in front as the user's editor.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/ui.h"
+#include "platform/win32_ui_internal.h"
+
+namespace {
+
+std::string besideTests(const std::string& name)
+{
+    char path[MAX_PATH] = "";
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string self(path, length);
+    return self.substr(0, self.find_last_of('\\') + 1) + name;
+}
+
+// Handles this thread's messages for a while.
+void pump(DWORD milliseconds)
+{
+    const DWORD start = GetTickCount();
+    do {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(10);
+    } while (GetTickCount() - start < milliseconds);
+}
+
+template <typename Condition>
+bool waitFor(Condition condition, DWORD milliseconds = 10000)
+{
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > milliseconds)
+            return false;
+        pump(20);
+    }
+    return true;
+}
+
+// velquor-front: a window of another program, maximised and in front.
+struct OtherProgram {
+    PROCESS_INFORMATION process{};
+    HWND window = nullptr;
+};
+
+OtherProgram startOtherProgram(bool throughVelquor)
+{
+    OtherProgram other;
+    const std::string line = "\"" + besideTests("velquor-front.exe") + "\" maximised";
+    if (throughVelquor) {
+        if (!createProcess(line, ""))
+            return other;
+    } else {
+        std::string buffer = line;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &other.process))
+            return other;
+    }
+    waitFor([&] { return (other.window = FindWindowA("VelquorFront", "velquor-front")) != nullptr; });
+    return other;
+}
+
+void endOtherProgram(OtherProgram& other)
+{
+    if (other.window)
+        PostMessageA(other.window, WM_CLOSE, 0, 0);
+    waitFor([&] { return !IsWindow(other.window); });
+    if (other.process.hProcess) {
+        WaitForSingleObject(other.process.hProcess, 10000);
+        CloseHandle(other.process.hProcess);
+        CloseHandle(other.process.hThread);
+    }
+    other = OtherProgram{};
+}
+
+// Whether a comes before b in the z-order of the top-level windows.
+bool above(HWND a, HWND b)
+{
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w == a)
+            return true;
+        if (w == b)
+            return false;
+    }
+    return false;
+}
+
+StartedProgram settledState(DWORD* elapsed)
+{
+    const DWORD start = GetTickCount();
+    StartedProgram state = StartedProgram::Starting;
+    waitFor([&] { return (state = startedProgram()) != StartedProgram::Starting; }, 20000);
+    *elapsed = GetTickCount() - start;
+    return state;
+}
+
+class Win32Start : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { initPlatform(); }
+    static void TearDownTestSuite() { releasePlatform(); }
+
+    void SetUp() override
+    {
+        openWindow(ANCHOR_WINDOW, WindowKind::Anchor, 0, 0, 0, 0, "", NO_WINDOW);
+        openRing();
+        editor = startOtherProgram(false);
+        ASSERT_NE(editor.window, nullptr);
+        ASSERT_TRUE(waitFor([&] { return GetForegroundWindow() == editor.window; }));
+    }
+    void TearDown() override
+    {
+        endOtherProgram(editor);
+        closeWindow(RING_WINDOW);
+        closeWindow(ANCHOR_WINDOW);
+        pump(100);
+    }
+
+    // As startup and every rebuild open it.
+    void openRing()
+    {
+        openWindow(RING_WINDOW, WindowKind::Ring, 100, 100, 264, 264, "", ANCHOR_WINDOW);
+        setWindowTopmost(RING_WINDOW);
+        setWindowBackground(RING_WINDOW, KEY_COLOUR);
+        makeWindowLayered(RING_WINDOW, KEY_COLOUR);
+        createPictureControl(3, RING_WINDOW, 100, 0, 64, 64);
+    }
+
+    OtherProgram editor;
+};
+
+TEST_F(Win32Start, NoWindowChangeOfVelquorTakesTheForeground)
+{
+    closeWindow(RING_WINDOW);
+    openRing();
+    pump(200);
+    EXPECT_EQ(GetForegroundWindow(), editor.window) << "a ring opened as at a rebuild";
+    setWindowTopmost(RING_WINDOW);
+    raiseWindow(RING_WINDOW);
+    moveWindow(RING_WINDOW, 300, 200, 284, 284);
+    pump(200);
+    EXPECT_EQ(GetForegroundWindow(), editor.window) << "the ring put on top and moved";
+}
+
+// Runs inside the box's own loop: notes where the box stands and closes it.
+struct BoxPlace {
+    bool seen = false;
+    HWND owner = nullptr;
+    bool aboveRing = false;
+};
+BoxPlace boxPlace;
+
+TEST_F(Win32Start, ABoxAfterAClickOnTheRingStandsAboveItAndTheKeyboardGoesBack)
+{
+    boxPlace = BoxPlace{};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = FindWindowA("#32770", "Error");
+        if (!box || boxPlace.seen)
+            return;
+        boxPlace.seen = true;
+        boxPlace.owner = GetWindow(box, GW_OWNER);
+        boxPlace.aboveRing = above(box, windowHandle(RING_WINDOW));
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    });
+    messageBox("Error", "Das Programm existiert nicht", false);
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(boxPlace.seen);
+    EXPECT_EQ(boxPlace.owner, windowHandle(RING_WINDOW));
+    EXPECT_TRUE(boxPlace.aboveRing);
+    EXPECT_TRUE(IsWindowEnabled(windowHandle(RING_WINDOW)));
+    EXPECT_TRUE(waitFor([&] { return GetForegroundWindow() == editor.window; }));
+}
+
+TEST_F(Win32Start, TheHiddenAnchorHoldsTheForegroundUntilAProgramThatEndedHadItsMoment)
+{
+    HWND anchor = windowHandle(ANCHOR_WINDOW);
+    takeForeground();
+    EXPECT_EQ(GetForegroundWindow(), anchor);
+    EXPECT_FALSE(IsWindowVisible(anchor));
+    // Alt+F4 while it holds the foreground does not end velquor.
+    SendMessageA(anchor, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(waitEvent(0).kind, UiEventKind::Nothing);
+
+    char temp[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, temp);
+    const std::string markFile = std::string(temp) + "velquor-start-mark.txt";
+    DeleteFileA(markFile.c_str());
+    SetEnvironmentVariableA("VELQUOR_MARK_FILE", markFile.c_str());
+    ASSERT_TRUE(createProcess("\"" + besideTests("velquor-mark.exe") + "\"", temp));
+    DWORD elapsed = 0;
+    EXPECT_EQ(settledState(&elapsed), StartedProgram::Settled);
+    EXPECT_GE(elapsed, 900u) << "a program that ended may have handed its start on";
+    EXPECT_EQ(GetForegroundWindow(), anchor);
+    EXPECT_EQ(startedProgram(), StartedProgram::Settled) << "nothing is watched any more";
+    SetEnvironmentVariableA("VELQUOR_MARK_FILE", nullptr);
+    EXPECT_NE(GetFileAttributesA(markFile.c_str()), INVALID_FILE_ATTRIBUTES) << "it ran";
+    DeleteFileA(markFile.c_str());
+
+    restoreForeground(reinterpret_cast<ForegroundHandle>(editor.window));
+    EXPECT_EQ(GetForegroundWindow(), editor.window);
+}
+
+TEST_F(Win32Start, AStartedProgramsWindowInFrontEndsTheWatch)
+{
+    takeForeground();
+    endOtherProgram(editor);
+    editor = startOtherProgram(true);
+    ASSERT_NE(editor.window, nullptr);
+    DWORD elapsed = 0;
+    EXPECT_EQ(settledState(&elapsed), StartedProgram::InFront);
+    EXPECT_EQ(GetForegroundWindow(), editor.window);
+}
+
+} // namespace
