@@ -72,5 +72,5 @@ void copyIntoFolder(const std::vector<std::string>& items, const std::string& fo
     SHFileOperationA(&operation);
     if (wasEnabled)
         EnableWindow(ring, TRUE);
-    returnForeground(before);
+    win32::returnForeground(before);
 }

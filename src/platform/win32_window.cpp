@@ -153,15 +153,18 @@ HWND windowHandle(int window)
 
 void initPlatform()
 {
-    // The current folder is never searched for libraries. The rest of the
-    // search stays the system's own: it is process-wide and also governs the
-    // shell extensions and COM objects that icons and the choosers load into
-    // velquor, which are written for it (a search restricted to System32 keeps
-    // them from their own libraries). velquor's own libraries come from
-    // System32 by full path (loadSystemLibrary).
-    // https://learn.microsoft.com/windows/win32/api/winbase/nf-winbase-setdlldirectoryw
-    // https://learn.microsoft.com/windows/win32/dlls/dynamic-link-library-search-order
-    SetDllDirectoryW(L"");
+    // Libraries are never looked for in the current folder. The search is
+    // process-wide and also governs the shell extensions and COM objects that
+    // icons and the choosers load into velquor: Microsoft's recommended
+    // maximum (the program's folder, System32 and added folders) rather than
+    // System32 alone, which keeps some of them from their own libraries.
+    // velquor's own libraries come from System32 by full path
+    // (loadSystemLibrary). Looked up by name: without KB2533623 Windows 7
+    // lacks it.
+    // https://learn.microsoft.com/windows/win32/api/libloaderapi/nf-libloaderapi-setdefaultdlldirectories
+    using SearchFunction = BOOL(WINAPI*)(DWORD);
+    if (auto search = procAddress<SearchFunction>(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories"))
+        search(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     // The current folder is never one of the user's: a folder in use by a
     // process cannot be removed or renamed.
     SetCurrentDirectoryA(systemFolder().c_str());

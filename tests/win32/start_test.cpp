@@ -116,6 +116,9 @@ protected:
         editor = startOtherProgram(false);
         ASSERT_NE(editor.window, nullptr);
         ASSERT_TRUE(waitFor([&] { return GetForegroundWindow() == editor.window; }));
+        // Its own SetForegroundWindow after showing the window may still be on its way.
+        pump(500);
+        ASSERT_EQ(GetForegroundWindow(), editor.window);
     }
     void TearDown() override
     {
@@ -184,7 +187,9 @@ TEST_F(Win32Start, TheHiddenAnchorHoldsTheForegroundUntilAProgramThatEndedHadIts
 {
     HWND anchor = windowHandle(ANCHOR_WINDOW);
     takeForeground();
-    EXPECT_EQ(GetForegroundWindow(), anchor);
+    // Wine hands the foreground over between threads asynchronously.
+    EXPECT_TRUE(waitFor([&] { return GetForegroundWindow() == anchor; }, 3000))
+        << GetForegroundWindow() << " editor " << editor.window << " anchor " << anchor;
     EXPECT_FALSE(IsWindowVisible(anchor));
     // Alt+F4 while it holds the foreground does not end velquor.
     SendMessageA(anchor, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -206,7 +211,7 @@ TEST_F(Win32Start, TheHiddenAnchorHoldsTheForegroundUntilAProgramThatEndedHadIts
     DeleteFileA(markFile.c_str());
 
     restoreForeground(reinterpret_cast<ForegroundHandle>(editor.window));
-    EXPECT_EQ(GetForegroundWindow(), editor.window);
+    EXPECT_TRUE(waitFor([&] { return GetForegroundWindow() == editor.window; }, 3000));
 }
 
 TEST_F(Win32Start, AStartedProgramsWindowInFrontEndsTheWatch)

@@ -216,12 +216,26 @@ TEST_F(Win32System, LibrariesAndTheCurrentFolderAreTheSystems)
     GetCurrentDirectoryA(MAX_PATH, path);
     EXPECT_EQ(lstrcmpiA(path, system.c_str()), 0) << path;
 
-    // A library beside the program is not found by name.
+    // A library in the current folder is not found by name.
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     const std::string planted = folderOf(path) + "\\velquor-planted.dll";
-    ASSERT_NE(GetFileAttributesA(planted.c_str()), INVALID_FILE_ATTRIBUTES) << planted;
-    EXPECT_EQ(LoadLibraryA("velquor-planted.dll"), nullptr);
-
+    char temp[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, temp);
+    const std::string current = std::string(temp) + "velquor-current";
+    CreateDirectoryA(current.c_str(), nullptr);
+    const std::string copy = current + "\\velquor-planted-here.dll";
+    ASSERT_TRUE(CopyFileA(planted.c_str(), copy.c_str(), FALSE)) << planted;
+    ASSERT_TRUE(SetCurrentDirectoryA(current.c_str()));
+    EXPECT_EQ(LoadLibraryA("velquor-planted-here.dll"), nullptr);
+    SetCurrentDirectoryA(system.c_str());
+    // Found by its full path it loads: the refusal above is the search's.
+    HMODULE byPath = LoadLibraryA(copy.c_str());
+    EXPECT_NE(byPath, nullptr);
+    if (byPath)
+        FreeLibrary(byPath);
+    DeleteFileA(copy.c_str());
+    DeleteFileA((current + "\\mark.txt").c_str());
+    RemoveDirectoryA(current.c_str());
 }
 
 TEST_F(Win32System, TheShellIsCalledInASingleThreadedApartment)

@@ -788,8 +788,8 @@ TEST_F(Win32Ui, DroppedFilesArriveAsADropEventInTheirOrder)
         WriteFile(f, content, static_cast<DWORD>(std::strlen(content)), &written, nullptr);
         CloseHandle(f);
     }
-    HDROP lookAlikes = makeDrop<wchar_t>({real, L"C:\\x\\\x0141odz.txt", L"C:\\x\\a\xFF02b.txt",
-                                          L"C:\\x\\a\x2215b.txt", L"C:\\x\\\x221E.txt"});
+    HDROP lookAlikes = makeDrop<wchar_t>({real, L"C:\\x\\\x0141odz.txt", L"C:\\x\\a\xFF02" L"b.txt",
+                                          L"C:\\x\\a\x2215" L"b.txt", L"C:\\x\\\x221E.txt"});
     SendMessageA(picture, WM_DROPFILES, reinterpret_cast<WPARAM>(lookAlikes), 0);
     const std::vector<UiEvent> events = eventsUntilQuiet();
     ASSERT_EQ(events.size(), 1u);
