@@ -11,7 +11,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import velquor_e2e  # noqa: E402
-from test_editing import DEFAULT_CORNERS, RingTestCase  # noqa: E402
+from test_editing import ADD, DEFAULT_CORNERS, RingTestCase  # noqa: E402
 
 WS_MINIMIZE = 0x20000000
 WS_MAXIMIZE = 0x01000000
@@ -94,6 +94,14 @@ class RealWindowsTest(RingTestCase):
         shutil.copy(self.wine.marker, os.path.join(downloads, "explorer.exe"))
         shutil.copy(velquor_e2e.find_program("velquor-planted.dll"), os.path.join(downloads, "msimg32.dll"))
 
+        # Windows' registry names Explorer by its full path for opening a
+        # folder; Wine's shell looks for a bare "explorer.exe", beside the
+        # calling program first. The prefix gets the Windows entry.
+        subprocess.run(["wine", "reg", "add", "HKCR\\Folder\\shell\\open\\command", "/ve", "/t", "REG_EXPAND_SZ",
+                        "/d", '"%SystemRoot%\\explorer.exe" "%1"', "/f"], env=self.wine.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wine", "reg", "delete", "HKCR\\Folder\\shell\\open\\ddeexec", "/f"], env=self.wine.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.seed_data_folder()
         self.seed_slot(0, b"C:\\Tools\\mark.exe", b"mark.exe")
         self.seed_slot(1, b"C:\\Tools\\", b"Tools", folder=1)
@@ -108,11 +116,65 @@ class RealWindowsTest(RingTestCase):
             self.assertTrue(f.read().rstrip().endswith(b"\tcwd=C:\\Tools"), "started in its own folder")
 
         self.click_slot(1, 1)
-        time.sleep(5)  # time for a wrong explorer.exe to leave its mark
+        self.wine.wait_window(title="Tools", exe="explorer.exe", timeout=30)
         self.wine.screenshot(os.path.join(self.wine.artifacts, "folder-opened.png"))
         self.assertFalse(os.path.exists(os.path.join(downloads, "mark.txt")),
                          "neither the planted explorer.exe nor the planted msimg32.dll ran")
         self.quit()
+
+    def test_what_a_slot_starts_comes_to_the_front_and_the_keyboard_comes_back_to_the_editor(self):
+        drive_c = os.path.join(self.wine.prefix, "drive_c")
+        tools = os.path.join(drive_c, "Tools")
+        os.makedirs(tools)
+        os.makedirs(os.path.join(drive_c, "Kunden", "M\u00fcller, Hans"))
+        shutil.copy(self.wine.marker, os.path.join(tools, "mark.exe"))
+        self.seed_data_folder()
+        self.seed_slot(0, b"C:\\Tools\\mark.exe", b"mark.exe")
+        # Explorer's own command line would split this one at the comma.
+        self.seed_slot(1, b"C:\\Kunden\\M\xfcller, Hans\\", b"M\xfcller, Hans", folder=1)
+        editor = self.start_editor()
+        left, top, right, bottom = editor["rect"]
+        self.wine.click((left + right) // 2, (top + bottom) // 2 + 20)
+        self.wine.wait_for(lambda: self.wine.focus()[0] == editor["hwnd"], timeout=20, what="the editor in front")
+        self.typed_reaches(editor, "a", "a")
+
+        # Starting velquor leaves the keyboard where it is.
+        self.start_ring()
+        self.typed_reaches(editor, "b", "ab")
+
+        # The program started from a slot is started by the foreground process...
+        self.click_slot(0, 1)
+        mark = os.path.join(tools, "mark.txt")
+        self.wine.wait_for(lambda: os.path.exists(mark) and os.path.getsize(mark) > 0, timeout=30,
+                           what="the program's mark")
+        with open(mark, "rb") as f:
+            self.assertIn(b"\tfront=velquor.exe\t", f.read(), "velquor was in front as the program started")
+        # ...and once it ended without a window, the editor gets typing again.
+        self.wine.wait_for(lambda: self.wine.focus()[0] == editor["hwnd"], timeout=20,
+                           what="the keyboard back with the editor")
+        self.typed_reaches(editor, "c", "abc")
+
+        # A folder with a comma in its name opens as it is.
+        self.click_slot(1, 1)
+        explorer = self.wine.wait_window(title="M\u00fcller, Hans", exe="explorer.exe", timeout=30)
+        self.wine.screenshot(os.path.join(self.wine.artifacts, "folder-with-comma.png"))
+        self.wine.close_window(explorer["hwnd"])
+        self.wine.wait_for(lambda: not self.wine.windows("explorer.exe") or
+                           not any(w["text"] == "M\u00fcller, Hans" for w in self.wine.windows("explorer.exe")),
+                           timeout=20, what="the Explorer window to close")
+
+        # Adding a slot rebuilds the ring without taking the keyboard.
+        self.click_slot(3, 1)  # an empty slot: its box, then the keyboard goes back
+        box = self.dialog("Error")
+        self.wine.close_window(box["hwnd"])
+        self.wine.wait_for(lambda: not any(w["text"] == "Error" and w["visible"] for w in self.wine.windows()),
+                           timeout=10, what="the box to close")
+        self.typed_reaches(editor, "d", "abcd")
+        self.choose(2, ADD)
+        self.wine.wait_for(lambda: self.ring() and len(self.ring()["children"]) == 7, timeout=20,
+                           what="the ring with seven slots")
+        self.typed_reaches(editor, "e", "abcde")
+        self.assertEqual(self.finish_program(settle=1), 0)
 
     def test_a_minimised_start_does_not_minimise_the_ring(self):
         self.wine.start("start", args=("/min", "/unix", self.wine.program), cwd=os.path.dirname(self.wine.program))
