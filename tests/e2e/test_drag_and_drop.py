@@ -146,11 +146,19 @@ class DragAndDropTest(RingTestCase):
         self.assertFalse(os.path.exists(self.data_file("icon_0_p.zv")))
         self.quit()
 
-    def test_a_name_outside_the_code_page_gives_the_message_and_writes_nothing(self):
-        odd = self.make_file("Docs/\u0416\u4e2d.exe")
+    def test_a_name_outside_the_code_page_binds_by_its_short_name_and_a_vanished_one_gives_the_message(self):
+        odd = self.make_program("Docs/\u0416\u4e2d.exe")
         self.start_ring()
-        before = sorted(os.listdir(self.data_folder()))
         self.drop(3, [odd])
+        self.wait_file(self.data_file("icon_3_p.zv"), "the descriptor of the bound slot")
+        path, name, folder = self.read("icon_3_p.zv").split(b"\r\n")
+        self.assertTrue(path.startswith(b"C:\\Docs\\") and b"~" in path and b"?" not in path, path)
+        self.assertEqual((name, folder), (path[len(b"C:\\Docs\\"):], b"\x00"))
+
+        gone = self.make_file("Docs/gone.exe")
+        os.remove(gone)
+        before = sorted(os.listdir(self.data_folder()))
+        self.drop(4, [gone])
         box = self.dialog("Error")
         self.assertIn(NOTHING_TAKEN, self.static_texts(box))
         self.wine.screenshot(os.path.join(self.wine.artifacts, "nothing-taken.png"))
@@ -158,6 +166,27 @@ class DragAndDropTest(RingTestCase):
         self.wine.wait_for(lambda: not any(w["text"] == "Error" for w in self.wine.windows()), timeout=10,
                            what="the box to close")
         self.assertEqual(sorted(os.listdir(self.data_folder())), before)
+        self.quit()
+
+    def test_a_name_with_a_letter_outside_the_code_page_never_opens_its_look_alike(self):
+        self.seed_data_folder()
+        self.make_program("Tools/mark.exe")
+        real = self.make_file("Docs/\u0141odz.txt", b"the dropped one")
+        self.make_file("Docs/Lodz.txt", b"its look-alike")
+        self.seed_slot(0, b"C:\\Tools\\mark.exe", b"mark.exe")
+        self.start_ring()
+        self.drop(0, [real])
+        mark = os.path.join(self.drive_c, "Tools", "mark.txt")
+        self.wait_file(mark, "the program's mark")
+        line = self.bytes_of(mark)
+        self.assertNotIn(b"Lodz.txt", line, "never the look-alike")
+        # Wine keeps a short name for every file: the dropped file goes by it.
+        argument = line.split(b'" "', 1)[1].split(b'"', 1)[0].decode("latin-1")
+        self.assertTrue(argument.startswith("C:\\Docs\\") and "~" in argument, argument)
+        unix = os.path.join(self.drive_c, "Docs", argument[len("C:\\Docs\\"):])
+        found = [name for name in os.listdir(os.path.join(self.drive_c, "Docs"))
+                 if name.lower() == os.path.basename(unix).lower()]
+        self.assertFalse(found, "a short name, not a second file")
         self.quit()
 
     def drag_slot(self, source, target_point, ctrl_first=False):
