@@ -45,8 +45,14 @@ class RingTestCase(velquor_e2e.VelquorTestCase):
     def reveal(self):
         self.wine.move(*POINTER)
         self.wine.key_down("Control_L")
-        self.wine.wait_for(lambda: (lambda w: w and w["rect"][:2] == ORIGIN)(self.ring()), timeout=10,
-                           what="the ring at the pointer")
+        try:
+            self.wine.wait_for(lambda: (lambda w: w and w["rect"][:2] == ORIGIN)(self.ring()), timeout=10,
+                               what="the ring at the pointer")
+        except AssertionError as missed:
+            # What the program saw: Wine's Ctrl state, the pointer, the window in front.
+            raise AssertionError("%s; %s; pointer %r; ring %r" % (
+                missed, self.wine.inspect("foreground").decode("latin-1").strip(), self.wine.cursor(),
+                (lambda w: w and (w["rect"], w["style"]))(self.ring()))) from None
 
     def conceal(self):
         self.wine.key_up("Control_L")

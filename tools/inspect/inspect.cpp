@@ -9,8 +9,9 @@
 //   velquor-inspect close HWND   posts WM_CLOSE to the window
 //   velquor-inspect tooltip      texts of the visible tooltip windows
 //   velquor-inspect cursor       the pointer position
-//   velquor-inspect foreground   the foreground window and the control with
-//                                the keyboard focus in its thread
+//   velquor-inspect foreground   the foreground window (class, rectangle,
+//                                style), the control with the keyboard focus
+//                                in its thread, and whether Ctrl is down
 #include <windows.h>
 
 #include <fcntl.h>
@@ -292,8 +293,18 @@ int main(int argc, char** argv)
         thread.cbSize = sizeof thread;
         if (!foreground || !GetGUIThreadInfo(GetWindowThreadProcessId(foreground, nullptr), &thread))
             thread.hwndFocus = nullptr;
+        RECT rect{};
+        if (foreground)
+            GetWindowRect(foreground, &rect);
+        // What the program sees when it samples Ctrl, for tests that wait on a reveal.
+        const bool ctrl = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
         printLine("foreground\thwnd=" + handleText(foreground) + "\tfocus=" + handleText(thread.hwndFocus) +
-                  "\tfocusclass=" + escaped(thread.hwndFocus ? className(thread.hwndFocus) : ""));
+                  "\tfocusclass=" + escaped(thread.hwndFocus ? className(thread.hwndFocus) : "") +
+                  "\tclass=" + escaped(foreground ? className(foreground) : "") + "\trect=" +
+                  std::to_string(rect.left) + "," + std::to_string(rect.top) + "," + std::to_string(rect.right) +
+                  "," + std::to_string(rect.bottom) + "\tstyle=" +
+                  hex(foreground ? static_cast<DWORD>(GetWindowLongA(foreground, GWL_STYLE)) : 0) +
+                  "\tctrl=" + (ctrl ? "1" : "0"));
     } else {
         return usage();
     }
