@@ -258,6 +258,25 @@ TEST_F(Startup, TemporariesLeftByACrashAreRemovedAtTheNextStart)
     EXPECT_EQ(buttons.at(0).tooltip, "a.exe");
 }
 
+// Without a profile folder every path would name a folder at the root of the
+// current drive: the start ends with the message instead.
+TEST_F(Startup, AnUnknownProfileFolderShowsOnlyTheMessage)
+{
+    ASSERT_FALSE(fs::exists("/velquor_ZV"));
+    scriptedUi.profileFolder = "";
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_EQ(scriptedCalls("messageBox"),
+              (std::vector<std::string>{"messageBox Error|Das Programm hat keine Rechte Informationen auf dem "
+                                        "Computer zu speichern. Dies ist aber notwendig f\xFCr den Betrieb!|ok"}));
+    EXPECT_TRUE(scriptedCalls("openWindow").empty());
+    EXPECT_EQ(scriptedUi.log.back(), "endProcess 0");
+    EXPECT_FALSE(fs::exists("/velquor_ZV"));
+    EXPECT_FALSE(fs::exists("velquor_ZV"));
+    EXPECT_FALSE(fs::exists(data));
+}
+
 TEST_F(Startup, ASecondCopyShowsOneBoxAndTouchesNoFile)
 {
     fs::create_directories(data / "Skins");

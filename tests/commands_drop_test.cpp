@@ -288,10 +288,22 @@ TEST_F(DropTest, ItemsOnAFolderSlotAreCopiedIntoIt)
     bind(4, folder + "\\");
     const std::string a = item("a.txt");
     const std::string sub = item("Sub", true);
+    revealedFlag = 1;
+    scriptedUi.log.clear();
     drop(4, {a, sub});
     EXPECT_EQ(scriptedCalls("copyIntoFolder"),
               std::vector<std::string>{"copyIntoFolder " + folder + "\\|" + a + "|" + sub});
     EXPECT_TRUE(scriptedCalls("createProcess").empty());
+    // The shell's progress and questions may stay for minutes: the ring goes
+    // out of sight before them, and the next reveal brings it back.
+    const std::vector<std::string> moves = scriptedCalls("moveWindow");
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0], "moveWindow 0 0 -264 264 264") << "above the screen";
+    const auto log = scriptedUi.log;
+    EXPECT_LT(std::find(log.begin(), log.end(), moves[0]) - log.begin(),
+              std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("copyIntoFolder", 0) == 0; }) -
+                  log.begin());
+    EXPECT_EQ(revealedFlag, 0);
 
     std::filesystem::remove_all(stuff / "Target");
     scriptedUi.log.clear();
