@@ -107,8 +107,9 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_SYSCOMMAND:
         // The hidden anchor holds the foreground while a start is under way:
-        // Alt+F4 typed then is not a request to end velquor.
-        if ((wParam & 0xFFF0) == SC_CLOSE) {
+        // Alt+F4 typed then is not a request to end velquor, nor does Alt
+        // enter a menu that is not there.
+        if ((wParam & 0xFFF0) == SC_CLOSE || (wParam & 0xFFF0) == SC_KEYMENU) {
             const WindowState* state = windowStateOf(hwnd);
             if (state && state->kind == WindowKind::Anchor)
                 return 0;
