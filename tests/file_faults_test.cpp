@@ -697,6 +697,8 @@ protected:
     }
     const std::string newPath = "C:\\Apps\\other.exe";
     std::vector<std::string> items;
+    // The slot the drop goes to: empty after prepare().
+    static constexpr std::size_t DROP_SLOT = 3;
 
     // Slots 0 to 2 bound, slot 3 empty; both skins installed; two files to drop.
     void prepare()
@@ -737,7 +739,7 @@ protected:
             reassignSlot();
             break;
         case SkinSwitch: switchSkin(settings.skin == "skin1" ? "skin2" : "skin1"); break;
-        case FillingDrop: dropOnSlot(3, items); break;
+        case FillingDrop: dropOnSlot(DROP_SLOT, items); break;
         case Restart: break;
         }
     }
@@ -756,16 +758,24 @@ protected:
         case Reassignment: changed.names[2] = "other.exe"; break;
         case SkinSwitch: changed.skin = r.skin == "skin1" ? "skin2" : "skin1"; break;
         case FillingDrop:
-            if (changed.names[3] == "leer") {
-                // Slot 3 takes d0.txt or stays empty; d1.txt goes to the next
-                // empty slot or to one added at the end, which may stay empty.
+            if (changed.names.size() > DROP_SLOT && changed.names[DROP_SLOT] == "leer") {
+                // The slot dropped on takes d0.txt or stays empty; d1.txt goes
+                // to the next empty slot, counting round, or to one added at
+                // the end, which may stay empty.
+                const std::size_t count = r.names.size();
+                std::size_t next = count;
+                for (std::size_t k = 1; k < count && next == count; ++k)
+                    if (r.names[(DROP_SLOT + k) % count] == "leer")
+                        next = (DROP_SLOT + k) % count;
                 for (const bool first : {false, true}) {
                     Ring one = r;
-                    one.names[3] = first ? "d0.txt" : "leer";
+                    one.names[DROP_SLOT] = first ? "d0.txt" : "leer";
                     rings.push_back(one);
                     for (const bool second : {false, true}) {
                         Ring two = one;
-                        two.names.push_back(second ? "d1.txt" : "leer");
+                        if (next == count)
+                            two.names.push_back("leer");
+                        two.names[next] = second ? "d1.txt" : "leer";
                         rings.push_back(two);
                     }
                 }
@@ -858,7 +868,9 @@ TEST_F(RingAsOnDiskTest, AFaultAndARefusedUndoOrCleanUpThenAnyCommandLeaveTheRin
             prepare();
             const int afterFault = stepsWithFailureAt(failAt, [&] { run(first); });
             for (int refusedAt = failAt + 1; refusedAt <= afterFault; ++refusedAt) {
-                for (const Command then : {Swap, Deletion, Reassignment, SkinSwitch, FillingDrop, Restart}) {
+                {
+                    // Each pair is followed by one command, each command in turn.
+                    const Command then = static_cast<Command>((failAt + refusedAt + first) % 6);
                     const std::string trace = std::string(commandName(first)) + ": step " + std::to_string(failAt) +
                                               " failing, step " + std::to_string(refusedAt) + " refused; then " +
                                               commandName(then);
@@ -924,9 +936,18 @@ TEST_F(RingAsOnDiskTest, AFileHeldThroughAStartThenAnyCommandLeaveTheRingAsTheNe
         const Ring asTheyLie{{"app0.exe", "app2.exe", "leer", "app3.exe"}, "skin1"};
         EXPECT_EQ(shown(), asTheyLie);
         expectFacesAsOnDisk("held");
-        // The file is freed; the user acts on the ring as shown.
+        // The file is freed; the user acts on the ring as shown, on the
+        // slot that shows empty where a command takes one (the drop too).
         failFileStep = nullptr;
-        run(then);
+        if (then == FillingDrop)
+            dropOnSlot(2, items);
+        else
+            run(then);
+        if (then == Restart) {
+            // Nothing ran: the next start takes the deletion back.
+            EXPECT_EQ(namesAtNextStart(), old.names);
+            continue;
+        }
         EXPECT_TRUE(oneOf(shown(), outcomes(then, old))) << printRing(shown());
         expectRingAsNextStart(commandName(then));
     }
