@@ -673,6 +673,27 @@ TEST_F(FileFaultsTest, ASwapKilledBeforeAnyStepLosesNoBindingAndMixesNoFiles)
 }
 
 
+TEST_F(FileFaultsTest, APlanWhoseProgressTheNamesCannotTellIsRefusedBeforeAnyStep)
+{
+    // Renamed in place, a swap leaves the same names before and after it.
+    bindSlots(2);
+    const Snapshot before = snapshot();
+    const std::string folder = dataFolderPath();
+    FileChange cycle;
+    cycle.moves = {{folder + "icon_0.png", folder + "~vqx.png"},
+                   {folder + "icon_1.png", folder + "icon_0.png"},
+                   {folder + "~vqx.png", folder + "icon_1.png"}};
+    FileChange twice; // one name filled twice
+    twice.moves = {{folder + "icon_0.png", folder + "~vqx.png"}, {folder + "~vqx.png", folder + "~vqy.png"},
+                   {folder + "icon_1.png", folder + "~vqx.png"}};
+    for (FileChange* change : {&cycle, &twice}) {
+        injectFault(0, false);
+        EXPECT_FALSE(startFileChange(*change));
+        EXPECT_EQ(steps, 0);
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
 // What the user sees: the names of the slots and the skin.
 struct Ring {
     std::vector<std::string> names;
