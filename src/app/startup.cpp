@@ -59,6 +59,18 @@ void removeTemporaries(const std::string& folder)
 }
 }
 
+// What a start reads, read again, and the ring rebuilt to show it.
+static void readRingFromDisk()
+{
+    for (std::size_t n = 0; n < slotTable.size(); ++n)
+        releaseFace(static_cast<int>(n));
+    loadSettings();
+    loadSkinLayers();
+    allocateSlotTable();
+    loadSlots();
+    rebuildRing();
+}
+
 void startup()
 {
     initPlatform();
@@ -136,17 +148,6 @@ bool settleChanges()
             bindings[n].isFolder != slotTable[n].isFolder)
             return false;
     return true;
-}
-
-void readRingFromDisk()
-{
-    for (std::size_t n = 0; n < slotTable.size(); ++n)
-        releaseFace(static_cast<int>(n));
-    loadSettings();
-    loadSkinLayers();
-    allocateSlotTable();
-    loadSlots();
-    rebuildRing();
 }
 
 void shutdown()

@@ -11,5 +11,3 @@
 // nothing is pending, and the slots still mean what the user saw when choosing
 // it; false while a change stays pending or when the ring changed.
 bool settleChanges();
-// What a start reads, read again, and the ring rebuilt to show it.
-void readRingFromDisk();

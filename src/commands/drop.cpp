@@ -77,7 +77,8 @@ void fillRing(int slot, const std::vector<DroppedItem>& items)
     bool grew = false;
     while (targets.size() < items.size()) {
         const std::size_t first = slotTable.size();
-        const int added = addSlots(static_cast<int>(std::min<std::size_t>(items.size() - targets.size(), MAX_PROGRAMS)));
+        const std::size_t missing = std::min<std::size_t>(items.size() - targets.size(), MAX_PROGRAMS);
+        const int added = addSlots(static_cast<int>(missing));
         if (added == 0)
             break;
         grew = true;
@@ -155,9 +156,9 @@ void dropOnSlot(int slot, const std::vector<std::string>& paths)
         // A pending change is resolved first: the slot may turn out bound.
         if (settleChanges())
             fillRing(slot, items);
-    }
-    else if (record.isFolder == 1)
+    } else if (record.isFolder == 1) {
         copyInto(record, items);
-    else
+    } else {
         openWith(record, items);
+    }
 }

@@ -115,7 +115,8 @@ std::size_t renamesMade(const FileMoves& moves)
     std::size_t best = 0;
     std::size_t fewest = mismatches;
     for (std::size_t count = 1; count <= moves.size() && fewest > 0; ++count) {
-        for (const auto& [name, there] : {std::pair{moves[count - 1].from, false}, std::pair{moves[count - 1].to, true}}) {
+        const FileMove& move = moves[count - 1];
+        for (const auto& [name, there] : {std::pair{move.from, false}, std::pair{move.to, true}}) {
             mismatches -= onDisk[name] != expected[name];
             expected[name] = there;
             mismatches += onDisk[name] != expected[name];
