@@ -70,13 +70,15 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
 
     # ------------------------------------------------------------ tests ---
 
-    def test_the_end_of_the_session_saves_an_added_slot(self):
+    def test_the_end_of_the_session_saves_the_settings(self):
         self.seed_data_folder()
         self.wine.start()
         self.slot_count(6, "the ring window")
         self.choose(0, test_editing.ADD)
         self.slot_count(7, "the ring with one more slot")
-        self.assertEqual(self.settings(), b"[General]\r\nprograms = 5\r\nradius = 100\r\nskin = skin1\r\n")
+        # Adding saves at once; the end of the session writes the file again.
+        self.assertEqual(self.settings(), b"[General]\r\nprograms = 6\r\nradius = 110\r\nskin = skin1\r\n")
+        os.remove(os.path.join(self.data_folder(), "data.ini"))
 
         subprocess.run(["wineboot", "--end-session", "--force", "--shutdown"], env=self.wine.env, timeout=120,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
