@@ -1051,7 +1051,7 @@ TEST_F(RingAsOnDiskTest, ASlotAddedByMenuOrDropIsSavedBeforeItIsBound)
 TEST_F(RingAsOnDiskTest, ASettingsFileThatIsNotWrittenAddsNothingAndSaysSo)
 {
     const std::string keyless = "[Other]\r\nprograms = 40\r\n";
-    const std::string told = "messageBox Error|Die Einstellungen lassen sich nicht speichern (data.ini).\r"
+    const std::string told = "messageBox Error|data.ini l\xE4sst sich nicht speichern.\r"
                              "Diese \xC4nderung wurde nicht ausgef\xFChrt.|ok";
     prepare();
     writeBytes(file("data.ini"), keyless);

@@ -189,7 +189,7 @@ int addSlots(int count)
 void reportSettingsNotSaved()
 {
     messageBox("Error",
-               "Die Einstellungen lassen sich nicht speichern (data.ini).\r"
+               "data.ini l\xE4sst sich nicht speichern.\r"
                "Diese \xC4nderung wurde nicht ausgef\xFChrt.",
                false);
 }

@@ -32,6 +32,7 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
     dialog = Editing.dialog
     seed_slot = Editing.seed_slot
     seed_data_folder = Editing.seed_data_folder
+    static_texts = Editing.static_texts
     del Editing
 
     def slot_count(self, count, what):
@@ -137,6 +138,25 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
         self.assertNotIn("icon_3_p.zv", after)
         self.assertNotIn("icon_3_org.png", after)
         self.assertEqual([n for n in after if n.startswith("~vq")], [])
+
+    def test_a_settings_file_without_any_key_is_not_written_and_adding_says_so(self):
+        self.seed_data_folder()
+        keyless = b"[Other]\r\nprograms = 40\r\n"
+        with open(os.path.join(self.data_folder(), "data.ini"), "wb") as f:
+            f.write(keyless)
+        self.wine.start()
+        self.slot_count(6, "the ring on the defaults")
+        self.choose(0, test_editing.ADD)
+        box = self.dialog("Error")
+        self.wine.screenshot(os.path.join(self.wine.artifacts, "settings-not-saved.png"))
+        self.assertIn(b"data.ini l\xe4sst sich nicht speichern.\r"
+                      b"Diese \xc4nderung wurde nicht ausgef\xfchrt.", self.static_texts(box))
+        self.wine.key("Return")
+        self.wine.wait_for(lambda: not any(w["text"] == "Error" for w in self.wine.windows()), timeout=20,
+                           what="the message to close")
+        self.slot_count(6, "the ring as it was")
+        self.quit()
+        self.assertEqual(self.settings(), keyless)
 
     def test_a_deletion_left_half_done_through_a_start_is_taken_back_before_the_next_command(self):
         # A deletion of slot 1 of six (the default ring, slots 4 and 5 empty) that
