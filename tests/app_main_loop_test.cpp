@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -254,12 +256,18 @@ TEST_F(MainLoop, EachRevealPutsTheRingOnTopBeforeItMoves)
 
 TEST_F(MainLoop, MenuEventsRunTheirCommand)
 {
+    // Adding a slot writes the settings: a profile with a data folder.
+    char profile[] = "/tmp/velquor-test-XXXXXX";
+    ASSERT_NE(mkdtemp(profile), nullptr);
+    std::filesystem::create_directories(std::filesystem::path(profile) / "velquor_ZV");
+    scriptedUi.profileFolder = std::string(profile) + "\\";
     scriptedUi.events = {menuEvent(99), menuEvent(2)};
     EXPECT_TRUE(mainLoopPass());
     EXPECT_EQ(scriptedUi.log.size(), 3u); // wait and two key queries only
     EXPECT_TRUE(mainLoopPass());
     EXPECT_EQ(settings.programs, 6);
     EXPECT_EQ(scriptedCalls("createPictureControl").size(), 7u);
+    std::filesystem::remove_all(profile);
 }
 
 // Monitors as the desktop arranges them: the primary one at the origin and a

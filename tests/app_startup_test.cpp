@@ -190,7 +190,8 @@ TEST_F(Startup, TheEndOfTheSessionWritesTheSettingsOnceBeforeTheProcessIsEnded)
     scriptedUi.onCall = [&](const std::string& line) {
         if (line != "waitEvent 100" || ++waits != 3)
             return;
-        endScriptedSession(false); // called off: nothing written
+        fs::remove(data / "data.ini"); // written when the slot was added
+        endScriptedSession(false);      // called off: nothing written
         seen.push_back(fixture::readBytes(data / "data.ini"));
         endScriptedSession(true);
         seen.push_back(fixture::readBytes(data / "data.ini"));

@@ -230,7 +230,9 @@ TEST_F(CommandsTest, FiveDeletionsFromTheDefaultsLeaveOneSlotAndRadius50)
     EXPECT_FALSE(exists("data.ini"));
 }
 
-TEST_F(CommandsTest, AddingASlotWritesNothing)
+// The added slot's count reaches the file at once: a binding made there
+// must not lie beyond the count that the next start reads.
+TEST_F(CommandsTest, AddingASlotWritesTheSettingsAndNothingElse)
 {
     openRing();
     recordEffects();
@@ -240,13 +242,14 @@ TEST_F(CommandsTest, AddingASlotWritesNothing)
     ASSERT_EQ(slotTable.size(), 7u);
     EXPECT_EQ(slotTable[6].face, EMPTY_MARKER);
     EXPECT_EQ(slotTable[6].name, "leer");
-    EXPECT_EQ(effectsWithRebuild(), (std::vector<std::string>{"rebuildRing"}));
+    EXPECT_EQ(effectsWithRebuild(), (std::vector<std::string>{"write data.ini", "rebuildRing"}));
+    EXPECT_EQ(readBytes(file("data.ini")), settingsBytes(Settings{6, 110, "skin1"}));
     EXPECT_EQ(scriptedUi.controls[6].tooltip, "leer");
     EXPECT_EQ(scriptedUi.windows[RING_WINDOW].rect.width, 2 * 110 + 64);
 
     runSlotCommand(3);
     EXPECT_EQ(quitFlag, 1);
-    EXPECT_TRUE(fileEffects().empty());
+    EXPECT_EQ(fileEffects(), (std::vector<std::string>{"write data.ini"}));
 }
 
 TEST_F(CommandsTest, AddingBeyondTheTableLimitChangesNothing)
@@ -258,7 +261,7 @@ TEST_F(CommandsTest, AddingBeyondTheTableLimitChangesNothing)
     EXPECT_EQ(settings.programs, MAX_PROGRAMS);
     EXPECT_EQ(settings.radius, std::numeric_limits<std::int32_t>::max() - 3);
     EXPECT_EQ(slotTable.size(), static_cast<std::size_t>(MAX_PROGRAMS) + 1);
-    EXPECT_TRUE(scriptedUi.log.empty());
+    EXPECT_TRUE(uiLog().empty());
 }
 
 TEST_F(CommandsTest, RadiusStepsSaturate)
@@ -293,7 +296,7 @@ TEST_F(ReassignTest, AsksProgramOrFolderWithItsTexts)
     reassignSlot();
     scriptedUi.boxAnswers = {BoxAnswer::No};
     reassignSlot();
-    EXPECT_EQ(scriptedUi.log,
+    EXPECT_EQ(uiLog(),
               (std::vector<std::string>{
                   "messageBox Frage|Wollen sie ein Programm hinzuf\xFCgen? (Ja)\rAnsonsten k\xF6nnen sie einen Ordner "
                   "w\xE4hlen. (Nein)|yesno",
@@ -373,7 +376,7 @@ TEST_F(ReassignTest, CancelledAndSlashResultsChangeNothing)
     for (int i = 0; i < 3; ++i)
         reassignSlot();
     EXPECT_EQ(scriptedUi.folderChoices.size(), 1u);
-    for (const std::string& line : scriptedUi.log)
+    for (const std::string& line : uiLog())
         EXPECT_TRUE(line.rfind("messageBox", 0) == 0 || line.rfind("choose", 0) == 0) << line;
     EXPECT_EQ(slotTable[0].face, oldFace);
     EXPECT_NE(pictureOf(oldFace), nullptr);

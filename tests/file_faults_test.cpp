@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "app/main_loop.h"
+#include "commands/drop.h"
 #include "commands/slot_menu.h"
 #include "platform/files.h"
 #include "ring/ring_window.h"
 #include "skin/face.h"
+#include "skin/skin_layers.h"
 #include "skin/skin_switch.h"
 #include "store/file_change.h"
 #include "store/paths.h"
@@ -573,7 +576,7 @@ TEST_F(FileFaultsTest, AnUnreadableSettingsFileIsNeitherReplacedNorOverwritten)
     EXPECT_EQ(settings.radius, 100);
     EXPECT_EQ(settings.skin, "skin1");
     settings.programs = 7;
-    EXPECT_TRUE(saveSettings());
+    EXPECT_FALSE(saveSettings());
     EXPECT_TRUE(std::filesystem::is_symlink(file("data.ini")));
 
     // A readable file at the next start is written again.
@@ -667,6 +670,507 @@ TEST_F(FileFaultsTest, ASwapKilledBeforeAnyStepLosesNoBindingAndMixesNoFiles)
         EXPECT_TRUE(next == unswapped || next == swapped) << next[1] << " " << next[2];
         expectNoBindingWithOthersFiles(made, snapshot(), killAt);
     }
+}
+
+
+TEST_F(FileFaultsTest, APlanWhoseProgressTheNamesCannotTellIsRefusedBeforeAnyStep)
+{
+    // Renamed in place, a swap leaves the same names before and after it.
+    bindSlots(2);
+    const Snapshot before = snapshot();
+    const std::string folder = dataFolderPath();
+    FileChange cycle;
+    cycle.moves = {{folder + "icon_0.png", folder + "~vqx.png"},
+                   {folder + "icon_1.png", folder + "icon_0.png"},
+                   {folder + "~vqx.png", folder + "icon_1.png"}};
+    FileChange twice; // one name filled twice
+    twice.moves = {{folder + "icon_0.png", folder + "~vqx.png"}, {folder + "~vqx.png", folder + "~vqy.png"},
+                   {folder + "icon_1.png", folder + "~vqx.png"}};
+    for (FileChange* change : {&cycle, &twice}) {
+        injectFault(0, false);
+        EXPECT_FALSE(startFileChange(*change));
+        EXPECT_EQ(steps, 0);
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// What the user sees: the names of the slots and the skin.
+struct Ring {
+    std::vector<std::string> names;
+    std::string skin;
+    bool operator==(const Ring&) const = default;
+};
+
+std::string printRing(const Ring& r) { return ::testing::PrintToString(r.names) + " " + r.skin; }
+
+// Pairs of faults and kills, each followed by another command and a start:
+// the ring always equals what the next start shows, and every change of it
+// is a whole command applied to what the user saw.
+class RingAsOnDiskTest : public FileFaultsTest {
+protected:
+    enum Command { Swap, Deletion, Reassignment, SkinSwitch, FillingDrop, Restart };
+    static constexpr Command COMMANDS[] = {Swap, Deletion, Reassignment, SkinSwitch, FillingDrop};
+    static const char* commandName(Command c)
+    {
+        static const char* const names[] = {"swap", "deletion", "reassignment", "skin switch", "filling drop",
+                                            "restart"};
+        return names[c];
+    }
+    const std::string newPath = "C:\\Apps\\other.exe";
+    std::vector<std::string> items;
+    // The slot the drop goes to: empty after prepare().
+    static constexpr std::size_t DROP_SLOT = 3;
+
+    // Slots 0 to 2 bound, slot 3 empty; both skins installed; two files to drop.
+    void prepare()
+    {
+        installBuiltinSkinFiles();
+        bindSlots(4);
+        for (const char* kind : {".png", "_org.png", "_p.zv"})
+            std::filesystem::remove(file(std::string("icon_3") + kind));
+        releaseFace(3);
+        clearSlot(3);
+        setSlotPicture(3);
+        setSlotTooltip(3);
+        scriptedUi.shellIcons[newPath] = testIcon(40, 40);
+        std::filesystem::create_directories(dir / "Stuff");
+        items.clear();
+        for (const char* name : {"d0.txt", "d1.txt"}) {
+            writeBytes(dir / "Stuff" / name, name);
+            items.push_back(dir.string() + "\\Stuff\\" + name);
+            scriptedUi.shellIcons[items.back()] = testIcon(32, 32);
+        }
+        scriptedUi.log.clear();
+    }
+
+    Ring shown() const { return {names(), settings.skin}; }
+
+    void run(Command c)
+    {
+        switch (c) {
+        case Swap: dragSlot(0, 2); break;
+        case Deletion:
+            selectedSlot = 1;
+            deleteSlot();
+            break;
+        case Reassignment:
+            selectedSlot = 2;
+            scriptedUi.boxAnswers = {BoxAnswer::Yes};
+            scriptedUi.fileChoices = {newPath};
+            reassignSlot();
+            break;
+        case SkinSwitch: switchSkin(settings.skin == "skin1" ? "skin2" : "skin1"); break;
+        case FillingDrop: dropOnSlot(DROP_SLOT, items); break;
+        case Restart: break;
+        }
+    }
+
+    // Every ring that command c may leave when run on ring r: r itself, or r
+    // with the command made whole (a drop binds each item or not).
+    static std::vector<Ring> outcomes(Command c, const Ring& r)
+    {
+        std::vector<Ring> rings{r};
+        Ring changed = r;
+        switch (c) {
+        case Swap: std::swap(changed.names[0], changed.names[2]); break;
+        case Deletion:
+            changed.names.erase(changed.names.begin() + 1);
+            break;
+        case Reassignment: changed.names[2] = "other.exe"; break;
+        case SkinSwitch: changed.skin = r.skin == "skin1" ? "skin2" : "skin1"; break;
+        case FillingDrop:
+            if (changed.names.size() > DROP_SLOT && changed.names[DROP_SLOT] == "leer") {
+                // The slot dropped on takes d0.txt or stays empty; d1.txt goes
+                // to the next empty slot, counting round, or to one added at
+                // the end, which may stay empty.
+                const std::size_t count = r.names.size();
+                std::size_t next = count;
+                for (std::size_t k = 1; k < count && next == count; ++k)
+                    if (r.names[(DROP_SLOT + k) % count] == "leer")
+                        next = (DROP_SLOT + k) % count;
+                for (const bool first : {false, true}) {
+                    Ring one = r;
+                    one.names[DROP_SLOT] = first ? "d0.txt" : "leer";
+                    rings.push_back(one);
+                    for (const bool second : {false, true}) {
+                        Ring two = one;
+                        if (next == count)
+                            two.names.push_back("leer");
+                        two.names[next] = second ? "d1.txt" : "leer";
+                        rings.push_back(two);
+                    }
+                }
+            }
+            return rings;
+        case Restart: return rings;
+        }
+        rings.push_back(changed);
+        return rings;
+    }
+
+    // The slot files of every binding are its own: the captured icon has the
+    // size its program was bound with, and the face is that icon over the
+    // skin's layers.
+    void expectWholeBindings(const std::string& trace)
+    {
+        static const std::map<std::string, int> iconSizes = {
+            {"app0.exe", 16}, {"app1.exe", 20}, {"app2.exe", 24}, {"app3.exe", 28},
+            {"app4.exe", 32}, {"other.exe", 40},  {"d0.txt", 32},   {"d1.txt", 32}};
+        useBuiltinSkin(settings.skin == "skin2" ? 2 : 1);
+        for (std::size_t n = 0; n < slotTable.size(); ++n) {
+            const std::string& name = slotTable[n].name;
+            if (name == "leer")
+                continue;
+            std::optional<Picture> icon = loadPicture(capturedIconFilePath(static_cast<int>(n)));
+            const std::optional<Picture> face = loadPicture(faceFilePath(static_cast<int>(n)));
+            ASSERT_TRUE(icon && face) << name << " at " << n << ", " << trace;
+            ASSERT_TRUE(iconSizes.count(name)) << name << ", " << trace;
+            EXPECT_EQ(icon->width, iconSizes.at(name)) << name << " at " << n << ", " << trace;
+            const std::optional<Picture> composed = composeFace(std::move(*icon), (dir / "composed.png").string());
+            ASSERT_TRUE(composed);
+            EXPECT_EQ(face->pixels, composed->pixels) << name << " at " << n << ", " << trace;
+        }
+    }
+
+    // The ring shown equals the next start, pictures included, whose files
+    // hold whole bindings.
+    Ring expectRingAsNextStart(const std::string& trace)
+    {
+        const Ring ring = shown();
+        std::vector<std::optional<std::vector<std::uint8_t>>> faces;
+        for (std::size_t n = 0; n < slotTable.size(); ++n) {
+            EXPECT_EQ(scriptedUi.controls[n].tooltip, slotTable[n].name) << "slot " << n << ", " << trace;
+            const Picture* face = pictureOf(slotTable[n].face);
+            faces.push_back(slotTable[n].face != EMPTY_MARKER && face ? std::optional(face->pixels) : std::nullopt);
+        }
+        const std::vector<std::string> next = namesAtNextStart();
+        EXPECT_EQ((Ring{next, settings.skin}), ring) << trace;
+        for (std::size_t n = 0; n < faces.size() && n < slotTable.size(); ++n) {
+            if (!faces[n])
+                continue;
+            const std::optional<Picture> onDisk = loadPicture(faceFilePath(static_cast<int>(n)));
+            EXPECT_TRUE(onDisk && onDisk->pixels == *faces[n]) << "face of slot " << n << ", " << trace;
+        }
+        expectWholeBindings(trace);
+        return ring;
+    }
+
+    static bool oneOf(const Ring& r, const std::vector<Ring>& rings)
+    {
+        return std::find(rings.begin(), rings.end(), r) != rings.end();
+    }
+
+    // After `first` ran into its faults (the ring then shows `left`, the
+    // files as the faults left them), the faults end and `then` runs: the
+    // ring it leaves is a whole state of the first command with or without
+    // the second applied, and the next start shows the same.
+    void followUp(Command first, Command then, const Ring& before, const Ring& left, const std::string& trace)
+    {
+        std::vector<Ring> allowed;
+        for (const Ring& r : outcomes(first, before))
+            for (const Ring& after : outcomes(then, r))
+                allowed.push_back(after);
+        failFileStep = nullptr;
+        run(then);
+        const Ring now = shown();
+        EXPECT_TRUE(oneOf(now, outcomes(then, left)) || oneOf(now, outcomes(first, before)))
+            << printRing(now) << " after " << printRing(left) << ", " << trace;
+        EXPECT_TRUE(oneOf(now, allowed)) << printRing(now) << ", " << trace;
+        expectRingAsNextStart(trace);
+    }
+};
+
+TEST_F(RingAsOnDiskTest, AFaultAndARefusedUndoOrCleanUpThenAnyCommandLeaveTheRingAsTheNextStartShowsIt)
+{
+    for (const Command first : COMMANDS) {
+        prepare();
+        const int total = stepsWithFailureAt(0, [&] { run(first); });
+        for (int failAt = 1; failAt <= total; ++failAt) {
+            prepare();
+            const int afterFault = stepsWithFailureAt(failAt, [&] { run(first); });
+            for (int refusedAt = failAt + 1; refusedAt <= afterFault; ++refusedAt) {
+                {
+                    // Each pair is followed by one command, each command in turn.
+                    const Command then = static_cast<Command>((failAt + refusedAt + first) % 6);
+                    const std::string trace = std::string(commandName(first)) + ": step " + std::to_string(failAt) +
+                                              " failing, step " + std::to_string(refusedAt) + " refused; then " +
+                                              commandName(then);
+                    SCOPED_TRACE(trace);
+                    prepare();
+                    const Ring before = shown();
+                    steps = 0;
+                    failFileStep = [&](FileStep, const std::string&) {
+                        ++steps;
+                        return steps == failAt || steps == refusedAt;
+                    };
+                    run(first);
+                    const Ring left = shown();
+                    EXPECT_TRUE(oneOf(left, outcomes(first, before))) << printRing(left);
+                    followUp(first, then, before, left, trace);
+                }
+            }
+        }
+    }
+}
+
+
+// A start during which a slot file stays held by another program: the change
+// left pending cannot be resolved, and the ring shows the files as they lie.
+void startWithFileHeld(const std::string& held)
+{
+    failFileStep = [held](FileStep step, const std::string& path) {
+        return (step == FileStep::Rename || step == FileStep::Delete) && path == dataFolderPath() + held;
+    };
+    releaseAllPictures();
+    EXPECT_FALSE(resolvePendingChange());
+    loadSettings();
+    loadSkinLayers();
+    allocateSlotTable();
+    loadSlots();
+    openAnchor();
+    openRing(hiddenPosition().x, hiddenPosition().y);
+}
+
+TEST_F(RingAsOnDiskTest, AFileHeldThroughAStartThenAnyCommandLeaveTheRingAsTheNextStartShowsIt)
+{
+    // A deletion of slot 1 of four killed once slot 2's files have moved down.
+    const Ring old{{"app0.exe", "app1.exe", "app2.exe", "app3.exe"}, "skin1"};
+    for (const Command then : {Swap, Deletion, Reassignment, SkinSwitch, FillingDrop, Restart}) {
+        SCOPED_TRACE(commandName(then));
+        prepare();
+        bind(3, appPath(3), 28);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            failFileStep = [](FileStep step, const std::string& path) {
+                if (step == FileStep::Rename && path == dataFolderPath() + "icon_3.png")
+                    _exit(0);
+                return false;
+            };
+            selectedSlot = 1;
+            deleteSlot();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        startWithFileHeld("icon_1_p.zv");
+        const Ring asTheyLie{{"app0.exe", "app2.exe", "leer", "app3.exe"}, "skin1"};
+        EXPECT_EQ(shown(), asTheyLie);
+        expectFacesAsOnDisk("held");
+        // The file is freed; the user acts on the ring as shown, on the
+        // slot that shows empty where a command takes one (the drop too).
+        failFileStep = nullptr;
+        if (then == FillingDrop)
+            dropOnSlot(2, items);
+        else
+            run(then);
+        if (then == Restart) {
+            // Nothing ran: the next start takes the deletion back.
+            EXPECT_EQ(namesAtNextStart(), old.names);
+            continue;
+        }
+        EXPECT_TRUE(oneOf(shown(), outcomes(then, old))) << printRing(shown());
+        expectRingAsNextStart(commandName(then));
+    }
+}
+
+TEST_F(RingAsOnDiskTest, ACommandKilledAtAnyStepThenAnyCommandLeaveTheRingAsTheNextStartShowsIt)
+{
+    for (const Command first : COMMANDS) {
+        // The steps of the command, and the one that writes the journal's mark that it held.
+        prepare();
+        std::vector<std::pair<FileStep, std::string>> trail;
+        failFileStep = [&](FileStep step, const std::string& path) {
+            trail.emplace_back(step, path);
+            return false;
+        };
+        run(first);
+        failFileStep = nullptr;
+        const int total = static_cast<int>(trail.size());
+        int markedAt = 0;
+        for (int i = 0, journalWrites = 0; i < total; ++i)
+            if (trail[i] == std::pair{FileStep::Replace, journalFilePath()} && ++journalWrites == 2)
+                markedAt = i + 1;
+        ASSERT_TRUE(first == FillingDrop || markedAt > 0);
+        for (int killAt = 1; killAt <= total + 1; ++killAt) {
+            const Command then = static_cast<Command>((killAt + first) % 6);
+            const std::string trace = std::string(commandName(first)) + " killed before step " +
+                                      std::to_string(killAt) + ", then " + commandName(then);
+            SCOPED_TRACE(trace);
+            prepare();
+            const Ring before = shown();
+            killedBeforeStep(killAt, [&] { run(first); });
+            // The next start.
+            releaseAllPictures();
+            EXPECT_TRUE(resolvePendingChange());
+            loadSettings();
+            loadSkinLayers();
+            allocateSlotTable();
+            loadSlots();
+            openAnchor();
+            openRing(hiddenPosition().x, hiddenPosition().y);
+            const Ring started = shown();
+            EXPECT_TRUE(oneOf(started, outcomes(first, before))) << printRing(started);
+            // Killed before the journal says that the change held: not made; after: made.
+            if (first != FillingDrop) {
+                EXPECT_EQ(started, outcomes(first, before)[killAt <= markedAt ? 0 : 1]);
+            }
+            run(then);
+            EXPECT_TRUE(oneOf(shown(), outcomes(then, started))) << printRing(shown());
+            expectRingAsNextStart(trace);
+        }
+    }
+}
+
+TEST_F(RingAsOnDiskTest, ASlotAddedByMenuOrDropIsSavedBeforeItIsBound)
+{
+    // Killed right after the command, without the save at the end of the run.
+    prepare();
+    scriptedUi.boxAnswers = {BoxAnswer::Yes};
+    scriptedUi.fileChoices = {newPath};
+    killedBeforeStep(1000, [&] {
+        addSlot();
+        selectedSlot = 4;
+        reassignSlot();
+        dropOnSlot(3, items);
+    });
+    EXPECT_EQ(namesAtNextStart(),
+              (std::vector<std::string>{"app0.exe", "app1.exe", "app2.exe", "d0.txt", "other.exe", "d1.txt"}));
+    expectWholeBindings("added");
+    EXPECT_EQ(settings.radius, 130 + 2 * RADIUS_STEP);
+
+    // The same in this process: the ring is what the next start shows.
+    prepare();
+    addSlot();
+    EXPECT_EQ(shown().names.size(), 5u);
+    EXPECT_EQ(readBytes(file("data.ini")), settingsBytes(Settings{4, 140, "skin1"}));
+    dropOnSlot(3, items);
+    expectRingAsNextStart("added in this run");
+}
+
+TEST_F(RingAsOnDiskTest, ASettingsFileThatIsNotWrittenAddsNothingAndSaysSo)
+{
+    const std::string keyless = "[Other]\r\nprograms = 40\r\n";
+    const std::string told = "messageBox Error|data.ini l\xE4sst sich nicht speichern.\r"
+                             "Diese \xC4nderung wurde nicht ausgef\xFChrt.|ok";
+    prepare();
+    writeBytes(file("data.ini"), keyless);
+    loadSettings(); // the defaults: six slots, the files of the first three bound
+    releaseAllPictures();
+    loadSkinLayers();
+    allocateSlotTable();
+    loadSlots();
+    openAnchor();
+    openRing(hiddenPosition().x, hiddenPosition().y);
+    const Ring before = shown();
+    ASSERT_EQ(before.names.size(), 6u);
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"add", [] { addSlot(); }, before.names},
+        {"delete", [] { selectedSlot = 1; deleteSlot(); }, before.names},
+        {"skin", [] { switchSkin("skin2"); }, before.names},
+        // The empty slots there (4, 5 and, wrapping round, 3) take items; none is added.
+        {"drop", [&] { dropOnSlot(4, {items[0], items[1], items[0], items[1]}); },
+         {"app0.exe", "app1.exe", "app2.exe", "d0.txt", "d0.txt", "d1.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scriptedUi.log.clear();
+        c.command();
+        EXPECT_EQ(scriptedCalls("messageBox"), std::vector<std::string>{told});
+        EXPECT_EQ(names(), c.names);
+        EXPECT_EQ(settings.skin, "skin1");
+        EXPECT_EQ(readBytes(file("data.ini")), keyless);
+    }
+    expectRingAsNextStart("keyless");
+}
+
+TEST_F(RingAsOnDiskTest, ASkinNameIsReadOnlyAsLongAsItsLayerFilesCanBeNamed)
+{
+    // The journal of a change holds the settings before it; whatever name was
+    // read, a deletion killed at any step comes back whole.
+    prepare();
+    bind(3, appPath(3), 28);
+    selectedSlot = 1;
+    const int total = stepsWithFailureAt(0, [] { deleteSlot(); });
+    for (const std::size_t length : {std::size_t{252}, std::size_t{253}, std::size_t{255}, std::size_t{256},
+                                     std::size_t{5000}, MAX_READ_SIZE - 100}) {
+        const std::string name(length, 's');
+        const std::string expected = length <= MAX_SKIN_NAME ? name : "skin1";
+        for (int killAt = 1; killAt <= total + 1; killAt += length == 252 ? 1 : 4) {
+            SCOPED_TRACE("skin name of " + std::to_string(length) + ", killed before step " + std::to_string(killAt));
+            prepare();
+            bind(3, appPath(3), 28);
+            writeBytes(file("data.ini"), "[General]\r\nprograms = 3\r\nradius = 130\r\nskin = " + name + "\r\n");
+            loadSettings();
+            ASSERT_EQ(settings.skin, expected);
+            killedBeforeStep(killAt, [] {
+                selectedSlot = 1;
+                deleteSlot();
+            });
+            const std::vector<std::string> next = namesAtNextStart();
+            EXPECT_EQ(settings.skin, expected);
+            const std::vector<std::string> deleted = {"app0.exe", "app2.exe", "app3.exe"};
+            const std::vector<std::string> kept = {"app0.exe", "app1.exe", "app2.exe", "app3.exe"};
+            EXPECT_EQ(next, next.size() == 3 ? deleted : kept);
+            settings.skin = "skin1"; // the pictures were made on skin1
+            expectWholeBindings("killed");
+        }
+    }
+}
+
+TEST_F(RingAsOnDiskTest, AJournalThatCannotBeReadIsRemovedAndTheTemporariesItNamesAreKept)
+{
+    prepare();
+    writeBytes(file("~vqgone.png"), "set aside");
+    writeBytes(file("~vqchange.zv"), "velquor file change 1\r\nundo\r\nsettings\r\n3\r\n130\r\n" +
+                                         std::string(300, 's') + "\r\nmove\r\nicon_1.png\r\n~vqgone.png\r\n");
+    Resolution resolution = Resolution::NothingPending;
+    EXPECT_TRUE(resolvePendingChange(&resolution));
+    EXPECT_EQ(resolution, Resolution::Unreadable);
+    EXPECT_FALSE(exists("~vqchange.zv"));
+    EXPECT_EQ(dataFile("~vqgone.png"), "set aside");
+}
+
+TEST_F(RingAsOnDiskTest, SlotsAboveAHandLoweredCountShowTheirFilesOnceAdded)
+{
+    const auto lowered = [this] {
+        prepare();
+        bind(3, appPath(3), 28);
+        settings.programs = 4;
+        allocateSlotTable();
+        bind(4, appPath(4), 32);
+        for (const char* kind : {".png", "_org.png", "_p.zv"})
+            std::filesystem::remove(file(std::string("icon_1") + kind));
+        // Edited down to two slots by hand.
+        writeBytes(file("data.ini"), settingsBytes(Settings{1, 130, "skin1"}));
+        releaseAllPictures();
+        loadSettings();
+        loadSkinLayers();
+        allocateSlotTable();
+        loadSlots();
+        openAnchor();
+        openRing(hiddenPosition().x, hiddenPosition().y);
+        ASSERT_EQ(shown().names, (std::vector<std::string>{"app0.exe", "leer"}));
+    };
+    lowered();
+    addSlot();
+    addSlot();
+    EXPECT_EQ(shown().names, (std::vector<std::string>{"app0.exe", "leer", "app2.exe", "app3.exe"}));
+    expectRingAsNextStart("added");
+    dragSlot(0, 3);
+    EXPECT_EQ(shown().names, (std::vector<std::string>{"app3.exe", "leer", "app2.exe", "app0.exe"}));
+    expectRingAsNextStart("swapped");
+
+    // A drop binds only slots that are empty on disk too.
+    lowered();
+    dropOnSlot(1, items);
+    EXPECT_EQ(shown().names,
+              (std::vector<std::string>{"app0.exe", "d0.txt", "app2.exe", "app3.exe", "app4.exe", "d1.txt"}));
+    expectRingAsNextStart("dropped");
 }
 
 } // namespace

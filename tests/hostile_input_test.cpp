@@ -266,8 +266,8 @@ TEST(HostileSettings, ReadByTheRulesWhateverTheirSize)
          7, 80, "skin1"},
         {"megabytes of blank lines between the keys", "[General]\n" + lines + "programs=9" + lines + "skin=x\n", 9, 100,
          "x"},
-        {"one endless skin line", "[General]\r\nskin = " + std::string(5'000'000, 'k'), 5, 100,
-         std::string(5'000'000, 'k')},
+        // Longer than a skin's layer files can be named: the default.
+        {"one endless skin line", "[General]\r\nskin = " + std::string(5'000'000, 'k'), 5, 100, "skin1"},
         {"endless number", "[General]\nprograms=" + std::string(1'000'000, '9') + "\nradius=-" +
                                std::string(1'000'000, '9'),
          INT32_MAX, 64, "skin1"},
@@ -386,7 +386,7 @@ TEST_F(OutOfMemory, ASlotTableTooLargeForMemoryLeavesTheSettingsFileAsItIs)
     allocateSlotTable();
     EXPECT_TRUE(allocation::stop());
     EXPECT_EQ(slotTable.size(), static_cast<std::size_t>(Settings{}.programs) + 1);
-    EXPECT_TRUE(saveSettings());
+    EXPECT_FALSE(saveSettings());
     EXPECT_EQ(dataFile("data.ini"), file);
 }
 
@@ -579,6 +579,8 @@ TEST_F(OutOfMemoryFace, ReassigningKeepsEveryBindingWholeWhereverMemoryRunsOut)
             break;
         releaseFace(1);
         slotTable[1] = SlotRecord{};
+        // A journal that running out of memory left is resolved by the next command.
+        ASSERT_TRUE(resolvePendingChange());
         bind(1, "C:\\old.exe");
     }
 }

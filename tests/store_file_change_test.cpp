@@ -3,6 +3,7 @@
 // with the commands in file_faults_test.cpp.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "store/file_change.h"
@@ -54,11 +55,17 @@ TEST(Journal, AnythingElseIsNoJournal)
         head + "settings\r\n3\r\n130\r\nskin1\r\nsettings\r\n3\r\n130\r\nskin1\r\n",
         head + "move\r\na\r\nb\r\nsettings\r\n3\r\n130\r\nskin1\r\n", // settings after a move
         head + "delete\r\nicon_1.png\r\n",
+        head + "settings\r\n3\r\n130\r\n" + std::string(253, 's') + "\r\n", // longer than a skin is read
     };
     for (const std::string& bytes : refused)
         EXPECT_FALSE(parseJournal(bytes)) << ::testing::PrintToString(bytes);
     EXPECT_TRUE(parseJournal(head));
     EXPECT_TRUE(parseJournal(head + "move\r\n" + std::string(255, 'a') + "\r\nicon_1.png"));
+    // The longest skin name that the settings are read with.
+    const std::optional<Journal> longest =
+        parseJournal(head + "settings\r\n3\r\n130\r\n" + std::string(MAX_SKIN_NAME, 's') + "\r\n");
+    ASSERT_TRUE(longest && longest->settingsBefore);
+    EXPECT_EQ(longest->settingsBefore->skin, std::string(252, 's'));
 }
 
 } // namespace

@@ -188,7 +188,7 @@ TEST_F(SettingsFile, AFileWithoutAnyKeyIsKeptWhileOneWithLittleOrNothingIsWritte
         loadSettings();
         EXPECT_NE(settingsFileWritable(), c.kept) << c.what;
         settings.programs = 12;
-        EXPECT_TRUE(saveSettings()) << c.what;
+        EXPECT_NE(saveSettings(), c.kept) << c.what;
         if (c.kept)
             EXPECT_EQ(dataFile("data.ini"), c.file) << c.what;
         else

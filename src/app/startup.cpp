@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <cstddef>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,18 @@ void removeTemporaries(const std::string& folder)
 }
 }
 
+// What a start reads, read again, and the ring rebuilt to show it.
+static void readRingFromDisk()
+{
+    for (std::size_t n = 0; n < slotTable.size(); ++n)
+        releaseFace(static_cast<int>(n));
+    loadSettings();
+    loadSkinLayers();
+    allocateSlotTable();
+    loadSlots();
+    rebuildRing();
+}
+
 void startup()
 {
     initPlatform();
@@ -93,13 +107,16 @@ void startup()
     // A change that the last run left unfinished is taken back (or completed)
     // before anything is read, the settings included; while it cannot be, its
     // files are all kept.
-    const bool changeResolved = resolvePendingChange();
+    // A journal that cannot be read tells nothing about the temporaries: they
+    // are kept for the user.
+    Resolution resolution = Resolution::NothingPending;
+    const bool changeResolved = resolvePendingChange(&resolution);
     loadSettings();
     loadSkinLayers();
     allocateSlotTable();
     if (!prepareDataFolder())
         shutdown();
-    if (changeResolved)
+    if (changeResolved && resolution != Resolution::Unreadable)
         removeTemporaries(dataFolderPath());
     removeTemporaries(skinsFolderPath());
     loadSlots();
@@ -112,6 +129,34 @@ void startup()
     mainLoop();
     saveSettings();
     shutdown();
+}
+
+bool settleChanges()
+{
+    Resolution resolution = Resolution::NothingPending;
+    if (!resolvePendingChange(&resolution))
+        return false;
+    if (resolution != Resolution::Resolved)
+        return true;
+    // Without the memory to remember what was shown, the command does not run.
+    const Settings shown = settings;
+    std::vector<Descriptor> bindings;
+    bool remembered = true;
+    try {
+        for (const SlotRecord& record : slotTable)
+            bindings.push_back({record.path, record.name, record.isFolder});
+    } catch (const std::bad_alloc&) {
+        remembered = false;
+    }
+    readRingFromDisk();
+    if (!remembered || settings.programs != shown.programs || settings.skin != shown.skin ||
+        bindings.size() != slotTable.size())
+        return false;
+    for (std::size_t n = 0; n < bindings.size(); ++n)
+        if (bindings[n].path != slotTable[n].path || bindings[n].name != slotTable[n].name ||
+            bindings[n].isFolder != slotTable[n].isFolder)
+            return false;
+    return true;
 }
 
 void shutdown()

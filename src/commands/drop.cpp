@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/main_loop.h"
+#include "app/startup.h"
 #include "commands/launch.h"
 #include "commands/slot_menu.h"
 #include "platform/files.h"
@@ -56,65 +57,45 @@ void bindSlot(const DroppedItem& item, int slot)
         releasePicture(oldFace);
 }
 
-// Adds up to count empty slots at the end as "Neuen Button hinzufuegen" does,
-// stopping at the table's limit, and writes the settings at once; answers how
-// many were added. Nothing is added when the settings cannot be written.
-int addSlots(std::size_t count)
-{
-    const Settings before = settings;
-    const std::size_t room = static_cast<std::size_t>(MAX_PROGRAMS - std::min(settings.programs, MAX_PROGRAMS));
-    const int added = static_cast<int>(std::min(count, room));
-    if (added == 0)
-        return 0;
-    settings.programs += added;
-    for (int i = 0; i < added; ++i)
-        settings.radius = saturatedAdd(settings.radius, RADIUS_STEP);
-    if (!resizeSlotTable(static_cast<std::size_t>(settings.programs) + 1)) {
-        settings = before;
-        return 0;
-    }
-    for (int n = before.programs + 1; n <= settings.programs; ++n)
-        clearSlot(n);
-    if (!saveSettings()) {
-        settings = before;
-        resizeSlotTable(static_cast<std::size_t>(settings.programs) + 1);
-        return 0;
-    }
-    return added;
-}
-
 // What the next start sees when the process dies after any single step:
 // - before the first binding: the ring as it was;
 // - during a binding: what assignSlot promises for that slot (the slot empty
 //   as before, or bound to its item), every earlier item bound;
 // - once the settings with the added slots are written: the added slots at
 //   the end, empty until their binding is written. The settings go first, so
-//   no slot file is ever written beyond the saved count, where a later
-//   "Neuen Button hinzufuegen" would bring it back as a stale binding.
+//   no slot file is ever written beyond the saved count. An added slot that
+//   comes with files of its own (the count was lowered by hand) shows them
+//   and takes no item.
 void fillRing(int slot, const std::vector<DroppedItem>& items)
 {
-    std::vector<int> targets{slot};
-    const int slots = settings.programs + 1;
-    for (int k = 1; k < slots && targets.size() < items.size(); ++k) {
-        const int n = (slot + k) % slots;
+    std::vector<std::size_t> targets{static_cast<std::size_t>(slot)};
+    const std::size_t slots = slotTable.size();
+    for (std::size_t k = 1; k < slots && targets.size() < items.size(); ++k) {
+        const std::size_t n = (static_cast<std::size_t>(slot) + k) % slots;
         if (slotTable[n].path.empty())
             targets.push_back(n);
     }
-    const int firstAdded = settings.programs + 1;
-    int added = 0;
-    if (targets.size() < items.size())
-        added = addSlots(items.size() - targets.size());
-    for (int n = firstAdded; n < firstAdded + added; ++n)
-        targets.push_back(n);
+    bool grew = false;
+    while (targets.size() < items.size()) {
+        const std::size_t first = slotTable.size();
+        const std::size_t missing = std::min<std::size_t>(items.size() - targets.size(), MAX_PROGRAMS);
+        const int added = addSlots(static_cast<int>(missing));
+        if (added == 0)
+            break;
+        grew = true;
+        for (std::size_t n = first; n < slotTable.size() && targets.size() < items.size(); ++n)
+            if (slotTable[n].path.empty())
+                targets.push_back(n);
+    }
 
     for (std::size_t i = 0; i < targets.size(); ++i)
-        bindSlot(items[i], targets[i]);
-    if (added > 0) {
+        bindSlot(items[i], static_cast<int>(targets[i]));
+    if (grew) {
         rebuildRing();
     } else {
-        for (int n : targets) {
-            setSlotPicture(n);
-            setSlotTooltip(n);
+        for (const std::size_t n : targets) {
+            setSlotPicture(static_cast<int>(n));
+            setSlotTooltip(static_cast<int>(n));
         }
     }
 }
@@ -179,10 +160,13 @@ void dropOnSlot(int slot, const std::vector<std::string>& paths)
         return;
     }
     const SlotRecord& record = slotTable[slot];
-    if (record.path.empty())
-        fillRing(slot, items);
-    else if (record.isFolder == 1)
+    if (record.path.empty()) {
+        // A pending change is resolved first: the slot may turn out bound.
+        if (settleChanges())
+            fillRing(slot, items);
+    } else if (record.isFolder == 1) {
         copyInto(record, items);
-    else
+    } else {
         openWith(record, items);
+    }
 }

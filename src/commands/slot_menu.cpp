@@ -1,11 +1,13 @@
 #include "commands/slot_menu.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <limits>
 
 #include "app/main_loop.h"
+#include "app/startup.h"
 #include "commands/launch.h"
 #include "platform/ui.h"
 #include "ring/ring_window.h"
@@ -76,7 +78,7 @@ void runSlotCommand(int id)
 void reassignSlot()
 {
     const int s = selectedSlot;
-    if (!isSlotIndex(s))
+    if (!isSlotIndex(s) || !settleChanges())
         return;
 
     std::string path;
@@ -129,14 +131,20 @@ void reassignSlot()
 void deleteSlot()
 {
     const int s = selectedSlot;
-    if (!isSlotIndex(s) || !resolvePendingChange())
+    if (!isSlotIndex(s) || !settleChanges())
         return;
+    // The lower count must reach the file, or the next start would read one
+    // slot more than the ring shows.
+    if (settings.programs > 0 && !settingsFileWritable()) {
+        reportSettingsNotSaved();
+        return;
+    }
 
     FileChange change;
     if (!planRenumbering(s, change.moves))
         return;
     const Settings before = settings;
-    if (settings.programs > 0 && settingsFileWritable())
+    if (settings.programs > 0)
         change.settingsBefore = before;
     if (!startFileChange(change))
         return;
@@ -162,18 +170,40 @@ void deleteSlot()
 
 void addSlot()
 {
-    const std::int32_t oldPrograms = settings.programs;
-    const std::int32_t oldRadius = settings.radius;
-    settings.programs += 1;
-    settings.radius = saturatedAdd(settings.radius, RADIUS_STEP);
+    if (settleChanges() && addSlots(1) > 0)
+        rebuildRing();
+}
+
+int addSlots(int count)
+{
+    const Settings before = settings;
+    const int added = std::min(count, MAX_PROGRAMS - std::min(settings.programs, MAX_PROGRAMS));
+    if (added <= 0)
+        return 0;
+    settings.programs += added;
+    for (int i = 0; i < added; ++i)
+        settings.radius = saturatedAdd(settings.radius, RADIUS_STEP);
     // A table at its limit stays as it is, and so do the counters that describe it.
     if (!resizeSlotTable(static_cast<std::size_t>(settings.programs) + 1)) {
-        settings.programs = oldPrograms;
-        settings.radius = oldRadius;
-        return;
+        settings = before;
+        return 0;
     }
-    clearSlot(settings.programs);
-    rebuildRing();
+    if (!saveSettings()) {
+        settings = before;
+        resizeSlotTable(static_cast<std::size_t>(settings.programs) + 1);
+        reportSettingsNotSaved();
+        return 0;
+    }
+    loadSlots(static_cast<std::size_t>(before.programs) + 1);
+    return added;
+}
+
+void reportSettingsNotSaved()
+{
+    messageBox("Error",
+               "data.ini l\xE4sst sich nicht speichern.\r"
+               "Diese \xC4nderung wurde nicht ausgef\xFChrt.",
+               false);
 }
 
 void requestQuit() { quitFlag = 1; }

@@ -21,6 +21,16 @@ void runSlotCommand(int id);
 void reassignSlot();
 void deleteSlot();
 void addSlot();
+// Adds up to count slots at the end and saves the settings before anything
+// is bound there, so that no binding lies beyond the count the next start
+// reads. Slots above the saved count keep their files (the count may have
+// been lowered by hand): an added slot shows what they hold, as the next
+// start would. Answers how many were added; when the settings cannot be
+// written none is, and the user is told. The ring is not rebuilt. Runs only
+// with no change pending (settleChanges).
+int addSlots(int count);
+// Tells the user that a command did not run as the settings file cannot be written.
+void reportSettingsNotSaved();
 void requestQuit();
 void showInfo();
 std::string infoText();

@@ -117,8 +117,10 @@ std::optional<Picture> composeFace(Picture captured, const std::string& faceFile
 // the next command or start (see resolvePendingChange).
 bool assignSlot(const std::string& path, int slot)
 {
+    // The temporaries of a pending change are its own; the command that
+    // called resolves it first (settleChanges), and the ring with it.
     ensureDataFolder();
-    if (!resolvePendingChange())
+    if (findEntry(journalFilePath()).found)
         return false;
 
     std::string name = filePart(path);

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/startup.h"
+#include "commands/slot_menu.h"
 #include "platform/files.h"
 #include "ring/ring_window.h"
 #include "skin/face.h"
@@ -37,10 +39,16 @@ void restoreLayers(std::array<std::optional<Picture>, 3>& layers)
 
 } // namespace
 
+// A switch needs the new skin's name in the settings file: a start on the
+// old name would show faces made for the new one.
 void switchSkin(const std::string& name)
 {
-    if (name == settings.skin)
+    if (name == settings.skin || !settleChanges())
         return;
+    if (!settingsFileWritable()) {
+        reportSettingsNotSaved();
+        return;
+    }
     const Settings before = settings;
     settings.skin = name;
     if (!applySkin(before))
@@ -58,7 +66,7 @@ void switchSkin(const std::string& name)
 // slot's, built from its own captured icon.
 bool applySkin(const Settings& before)
 {
-    if (!resolvePendingChange())
+    if (findEntry(journalFilePath()).found)
         return false;
     std::array<std::optional<Picture>, 3> oldLayers;
     std::vector<NewFace> faces;
@@ -89,8 +97,7 @@ bool applySkin(const Settings& before)
                 change.moves.push_back({faceFilePath(k), oldFacePath(k)});
             change.moves.push_back({newFacePath(k), faceFilePath(k)});
         }
-        if (settingsFileWritable())
-            change.settingsBefore = before;
+        change.settingsBefore = before;
     } catch (const std::bad_alloc&) {
         ok = false;
     }

@@ -61,7 +61,10 @@ bool writeJournal(const FileChange& change, ChangeState state)
         journal.settingsBefore = change.settingsBefore;
         for (const FileMove& move : change.moves)
             journal.moves.emplace_back(nameIn(move.from), nameIn(move.to));
-        return writeWholeFile(journalFilePath(), journalBytes(journal));
+        // Only a journal that reads back is written: the one a later start
+        // cannot read describes nothing it could take back.
+        const std::string bytes = journalBytes(journal);
+        return parseJournal(bytes) && writeWholeFile(journalFilePath(), bytes);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -89,34 +92,61 @@ void removeTemporaries(const FileMoves& moves, bool undone)
     }
 }
 
-// How many of the renames were made. They are made in order, and taken back
-// in reverse order, so what was made is always the first ones. A rename looks
-// made when its target is there and its source is not; when renames pass
-// through the same names (a swap goes through the set-aside names), a later
-// one not made can look made too, so a count holds only when taking back all
-// of its renames in reverse order finds each of them made.
+// How many of the renames were made. A plan passes each name through at most
+// one rename into it, and a name that was filled is never emptied again (see
+// traceable), so every count of renames leaves its own set of names on disk:
+// the count whose set the disk shows is the one made. A name's first use
+// tells whether it was there before the change: a source was, a target was
+// not. When no count matches exactly (a file went by other hands), the
+// closest one is taken, the smaller of two equally close.
 std::size_t renamesMade(const FileMoves& moves)
 {
-    std::map<std::string, bool> there;
+    std::map<std::string, bool> expected; // after the count reached so far
     for (const FileMove& move : moves) {
-        there.emplace(move.from, findEntry(move.from).found);
-        there.emplace(move.to, findEntry(move.to).found);
+        expected.emplace(move.from, true);
+        expected.emplace(move.to, false);
     }
-    for (std::size_t count = moves.size(); count > 0; --count) {
-        const FileMove& last = moves[count - 1];
-        if (!there[last.to] || there[last.from])
-            continue;
-        std::map<std::string, bool> state = there;
-        std::size_t i = count;
-        while (i > 0 && state[moves[i - 1].to] && !state[moves[i - 1].from]) {
-            state[moves[i - 1].to] = false;
-            state[moves[i - 1].from] = true;
-            --i;
+    std::size_t mismatches = 0;
+    std::map<std::string, bool> onDisk;
+    for (const auto& [name, there] : expected) {
+        onDisk[name] = findEntry(name).found;
+        mismatches += onDisk[name] != there;
+    }
+    std::size_t best = 0;
+    std::size_t fewest = mismatches;
+    for (std::size_t count = 1; count <= moves.size() && fewest > 0; ++count) {
+        const FileMove& move = moves[count - 1];
+        for (const auto& [name, there] : {std::pair{move.from, false}, std::pair{move.to, true}}) {
+            mismatches -= onDisk[name] != expected[name];
+            expected[name] = there;
+            mismatches += onDisk[name] != expected[name];
         }
-        if (i == 0)
-            return count;
+        if (mismatches < fewest) {
+            fewest = mismatches;
+            best = count;
+        }
     }
-    return 0;
+    return best;
+}
+
+// A plan whose progress the disk tells beyond doubt: every target is free
+// when its rename is made, no name is filled twice, and a filled name is not
+// emptied again. A cycle of renames (a swap made in place) would leave the
+// same names before and after it.
+bool traceable(const FileMoves& moves)
+{
+    std::map<std::string, bool> there;
+    std::map<std::string, bool> filled;
+    for (const FileMove& move : moves) {
+        there.emplace(move.from, true);
+        there.emplace(move.to, false);
+        if (!there[move.from] || there[move.to] || filled[move.from] || filled[move.to])
+            return false;
+        there[move.from] = false;
+        there[move.to] = true;
+        filled[move.to] = true;
+    }
+    return true;
 }
 
 // Takes back what the journal describes, whatever of it was done, in reverse
@@ -176,7 +206,7 @@ std::optional<Journal> parseJournal(const std::string& bytes)
             std::string_view programs, radius, skin;
             Settings s;
             if (!reader.next(programs) || !reader.next(radius) || !reader.next(skin) || !readInt(programs, s.programs) ||
-                !readInt(radius, s.radius) || skin.size() > MAX_NAME)
+                !readInt(radius, s.radius) || skin.size() > MAX_SKIN_NAME)
                 return std::nullopt;
             s.skin = skin;
             journal.settingsBefore = std::move(s);
@@ -192,8 +222,10 @@ std::optional<Journal> parseJournal(const std::string& bytes)
     return journal;
 }
 
-bool resolvePendingChange()
+bool resolvePendingChange(Resolution* resolution)
 {
+    if (resolution)
+        *resolution = Resolution::NothingPending;
     const std::string path = journalFilePath();
     if (!findEntry(path).found)
         return true;
@@ -202,9 +234,15 @@ bool resolvePendingChange()
         if (!bytes)
             return false;
         const std::optional<Journal> journal = parseJournal(*bytes);
-        // Not written by this program: it describes nothing to take back.
-        if (!journal)
-            return deleteFile(path);
+        // Not written by this program, or damaged: it tells nothing to take
+        // back, and the temporaries it may name are kept for the user.
+        if (!journal) {
+            if (!deleteFile(path))
+                return false;
+            if (resolution)
+                *resolution = Resolution::Unreadable;
+            return true;
+        }
         FileMoves moves;
         for (const auto& [from, to] : journal->moves)
             moves.push_back({dataFolderPath() + from, dataFolderPath() + to});
@@ -212,6 +250,8 @@ bool resolvePendingChange()
         if ((undo && !undoFromJournal(moves, journal->settingsBefore)) || !deleteFile(path))
             return false;
         removeTemporaries(moves, undo);
+        if (resolution)
+            *resolution = Resolution::Resolved;
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -222,7 +262,7 @@ bool startFileChange(FileChange& change)
 {
     change.done = 0;
     change.settingsSaved = false;
-    if (findEntry(journalFilePath()).found)
+    if (findEntry(journalFilePath()).found || !traceable(change.moves))
         return false;
     // Left over from a change whose clean-up was refused: the names are needed again.
     for (const FileMove& move : change.moves)

@@ -43,9 +43,15 @@ std::string incomingPath(int kind);
 // Finishes a change that an earlier run or command left behind: takes it back
 // or, when it already held, removes its set-aside files. True when no journal
 // is left; false while the journal cannot be carried out (a file is held by
-// another program), and then no other change may run.
-bool resolvePendingChange();
-// Writes the journal and makes the renames in order; runs only after
+// another program), and then no other change may run. `resolution` tells
+// whether there was a journal and whether it could be read; after Resolved
+// the files may lie otherwise than what was read of them before.
+enum class Resolution { NothingPending, Resolved, Unreadable };
+bool resolvePendingChange(Resolution* resolution = nullptr);
+// Writes the journal and makes the renames in order. The plan must tell its
+// progress from the names on disk: no name is the target of two renames or a
+// source once filled (a swap goes through copies, not a cycle); a plan that
+// does not is refused before anything is written. Runs only after
 // resolvePendingChange has answered true, and before that call the change's
 // files are not planned or written. On the first refused
 // rename every rename made is taken back in reverse order and false is

@@ -222,7 +222,7 @@ std::optional<Settings> parseSettings(const std::string& bytes, int* keysFound)
             s.programs = readNumber(*keys.programs);
         if (keys.radius)
             s.radius = readNumber(*keys.radius);
-        if (keys.skin)
+        if (keys.skin && trimRight(*keys.skin).size() <= MAX_SKIN_NAME)
             s.skin = std::string(trimRight(*keys.skin));
         if (s.programs < 0)
             s.programs = 0;
@@ -276,6 +276,6 @@ void loadSettings()
 bool saveSettings()
 {
     if (!settingsWritable)
-        return true;
+        return false;
     return writeWholeFile(settingsFilePath(), settingsBytes(settings));
 }

@@ -1,6 +1,7 @@
 // The settings file data.ini: one group "General" with three keys.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,12 +14,18 @@ struct Settings {
 
 extern Settings settings;
 
+// A skin is named by its layer files in the skins folder, the name followed
+// by "_l1" to "_l3": a longer name than this names no file the system can
+// hold. A longer one read from the file reads as the default.
+constexpr std::size_t MAX_SKIN_NAME = 252;
+
 // A file that exists but stays unreadable after a few tries, a tenth of a
 // second apart, leaves the defaults in use and is not written during this run.
 constexpr int SETTINGS_READ_RETRIES = 10;
 void loadSettings();
-// False when the file should have been written but was not; during a run on
-// an unreadable file it writes nothing and answers true.
+// False when the file was not written, also during a run whose file must
+// not be written (see settingsFileWritable): a command that needs the
+// settings on disk does not take place then.
 bool saveSettings();
 
 // False during a run whose settings file must not be written: it exists but

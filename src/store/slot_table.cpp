@@ -84,9 +84,9 @@ static void loadSlot(SlotRecord& record, int n)
     record.face = face ? keepPicture(std::move(*face)) : NO_PICTURE;
 }
 
-void loadSlots()
+void loadSlots(std::size_t first)
 {
-    for (std::size_t i = 0; i < slotTable.size(); ++i) {
+    for (std::size_t i = first; i < slotTable.size(); ++i) {
         SlotRecord& record = slotTable[i];
         try {
             loadSlot(record, static_cast<int>(i));

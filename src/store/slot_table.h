@@ -37,7 +37,8 @@ std::string descriptorBytes(const std::string& path, const std::string& name, st
 // Allocates settings.programs + 1 blank records; lowers settings.programs to
 // MAX_PROGRAMS, or to the default when even that cannot be allocated.
 void allocateSlotTable();
-void loadSlots();
+// Fills the records from `first` on from their files.
+void loadSlots(std::size_t first = 0);
 void releaseFace(int n);
 
 // A slot's three files by kind: 0 descriptor, 1 face, 2 captured icon.

@@ -246,8 +246,8 @@ class EditingTest(RingTestCase):
             self.choose(0, ADD)
             self.wine.wait_for(lambda: (lambda w: w and len(w["children"]) == 7)(self.ring()), timeout=10,
                                what="the ring with two more slots")
-            self.assertEqual(self.settings(), b"[General]\r\nprograms = 4\r\nradius = 90\r\nskin = skin1\r\n",
-                             "adding writes nothing")
+            self.assertEqual(self.settings(), b"[General]\r\nprograms = 6\r\nradius = 110\r\nskin = skin1\r\n",
+                             "adding saves the settings at once")
             ORIGIN = (POINTER[0] - 142, POINTER[1] - 142)
             DEFAULT_CORNERS = [(110, 0), (196, 41), (217, 134), (158, 209), (62, 209), (3, 134), (24, 41)]
             self.quit()

@@ -32,6 +32,7 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
     dialog = Editing.dialog
     seed_slot = Editing.seed_slot
     seed_data_folder = Editing.seed_data_folder
+    static_texts = Editing.static_texts
     del Editing
 
     def slot_count(self, count, what):
@@ -70,13 +71,15 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
 
     # ------------------------------------------------------------ tests ---
 
-    def test_the_end_of_the_session_saves_an_added_slot(self):
+    def test_the_end_of_the_session_saves_the_settings(self):
         self.seed_data_folder()
         self.wine.start()
         self.slot_count(6, "the ring window")
         self.choose(0, test_editing.ADD)
         self.slot_count(7, "the ring with one more slot")
-        self.assertEqual(self.settings(), b"[General]\r\nprograms = 5\r\nradius = 100\r\nskin = skin1\r\n")
+        # Adding saves at once; the end of the session writes the file again.
+        self.assertEqual(self.settings(), b"[General]\r\nprograms = 6\r\nradius = 110\r\nskin = skin1\r\n")
+        os.remove(os.path.join(self.data_folder(), "data.ini"))
 
         subprocess.run(["wineboot", "--end-session", "--force", "--shutdown"], env=self.wine.env, timeout=120,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -135,6 +138,74 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
         self.assertNotIn("icon_3_p.zv", after)
         self.assertNotIn("icon_3_org.png", after)
         self.assertEqual([n for n in after if n.startswith("~vq")], [])
+
+    def test_a_settings_file_without_any_key_is_not_written_and_adding_says_so(self):
+        self.seed_data_folder()
+        keyless = b"[Other]\r\nprograms = 40\r\n"
+        with open(os.path.join(self.data_folder(), "data.ini"), "wb") as f:
+            f.write(keyless)
+        self.wine.start()
+        self.slot_count(6, "the ring on the defaults")
+        self.choose(0, test_editing.ADD)
+        box = self.dialog("Error")
+        self.wine.screenshot(os.path.join(self.wine.artifacts, "settings-not-saved.png"))
+        self.assertIn(b"data.ini l\xe4sst sich nicht speichern.\r"
+                      b"Diese \xc4nderung wurde nicht ausgef\xfchrt.", self.static_texts(box))
+        self.wine.key("Return")
+        self.wine.wait_for(lambda: not any(w["text"] == "Error" for w in self.wine.windows()), timeout=20,
+                           what="the message to close")
+        self.slot_count(6, "the ring as it was")
+        self.quit()
+        self.assertEqual(self.settings(), keyless)
+
+    def test_a_deletion_left_half_done_through_a_start_is_taken_back_before_the_next_command(self):
+        # A deletion of slot 1 of six (the default ring, slots 4 and 5 empty) that
+        # ended once slot 2's files had moved down.
+        self.seed_data_folder()
+        with open(os.path.join(self.data_folder(), "data.ini"), "wb") as f:
+            f.write(b"[General]\r\nprograms = 5\r\nradius = 100\r\nskin = skin1\r\n")
+        layer = self.read(os.path.join("Skins", "skin2_l1"))
+        lying = {"icon_0_p.zv": 0, "icon_0_org.png": 0, "~vqgone_p.zv": 1, "~vqgone_org.png": 1,
+                 "icon_1_p.zv": 2, "icon_1_org.png": 2, "icon_3_p.zv": 3, "icon_3_org.png": 3}
+        for name, n in lying.items():
+            with open(os.path.join(self.data_folder(), name), "wb") as f:
+                f.write(b"C:\\p%d.exe\r\np%d.exe\r\n\x00" % (n, n) if name.endswith(".zv") else layer + b"%d" % n)
+        moves = [("icon_1_p.zv", "~vqgone_p.zv"), ("icon_1_org.png", "~vqgone_org.png"),
+                 ("icon_2_org.png", "icon_1_org.png"), ("icon_2_p.zv", "icon_1_p.zv"),
+                 ("icon_3_org.png", "icon_2_org.png"), ("icon_3_p.zv", "icon_2_p.zv")]
+        with open(os.path.join(self.data_folder(), "~vqchange.zv"), "wb") as f:
+            f.write(b"velquor file change 1\r\nundo\r\nsettings\r\n5\r\n100\r\nskin1\r\n" +
+                    b"".join(b"move\r\n%s\r\n%s\r\n" % (a.encode(), b.encode()) for a, b in moves))
+
+        # Held through the start: the ring shows the files as they lie, slot 2 empty.
+        release = self.hold("icon_1_p.zv")
+        self.wine.start()
+        self.slot_count(6, "the ring as the files lie")
+        self.assertIn("~vqchange.zv", self.data_files())
+        release()
+
+        # Deleting the slot that showed empty takes the deletion back first;
+        # slot 2 then holds p2 again, and the command does nothing more.
+        self.choose(2, test_editing.DELETE)
+        self.wine.wait_for(lambda: "~vqchange.zv" not in self.data_files(), timeout=20, what="the change taken back")
+        time.sleep(2)
+        files = self.data_files()
+        for n in range(4):
+            self.assertEqual(files["icon_%d_p.zv" % n], b"C:\\p%d.exe\r\np%d.exe\r\n\x00" % (n, n))
+        self.assertEqual(files["icon_2_org.png"], layer + b"2")
+        self.assertIn(b"programs = 5", self.settings())
+        self.slot_count(6, "the ring as it is on disk")
+
+        # The same command now deletes what the ring shows: p2.
+        self.choose(2, test_editing.DELETE)
+        self.wine.wait_for(lambda: b"programs = 4" in self.settings(), timeout=20, what="the deletion saved")
+        self.slot_count(5, "the smaller ring")
+        files = self.data_files()
+        self.assertEqual(files["icon_1_p.zv"], b"C:\\p1.exe\r\np1.exe\r\n\x00")
+        self.assertEqual(files["icon_2_p.zv"], b"C:\\p3.exe\r\np3.exe\r\n\x00")
+        self.assertEqual([n for n in files if n.startswith("~vq")], [])
+        self.wine.close_window(self.ring()["hwnd"])
+        self.assertEqual(self.wine.wait_exit(timeout=30), 0)
 
     def reassign(self, slot, path):
         """Binds a slot to a program through the menu, the question and the file chooser."""
