@@ -4,6 +4,8 @@
 #include <string>
 
 void launchSlot(int n);
+// What a left click on a slot bound to the path does.
+void launchPath(const std::string& path, bool isFolder);
 void reportMissingFolder();
 void reportMissingProgram();
 void startProgram(const std::string& file, const std::string& parameter, const std::string& workingFolder);
