@@ -145,7 +145,7 @@ bool folderReadyForListing(const std::string& folder)
     // A server that does not answer holds a listing for many seconds, and so
     // does a drive mapped to one; only local drives are listed.
     // https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-getdrivetypea
-    if (folder.size() < 3 || folder[1] != ':' || folder[2] != '\')
+    if (folder.size() < 3 || folder[1] != ':' || folder[2] != '\\')
         return false;
     const std::string root = folder.substr(0, 3);
     const UINT type = GetDriveTypeA(root.c_str());
@@ -179,7 +179,7 @@ std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& fol
             std::optional<std::string> name = inCodePage(wide);
             if (!name) {
                 const std::string shortPath = codePagePath(wideFromCodePage(folder) + wide);
-                const std::size_t slash = shortPath.rfind('\');
+                const std::size_t slash = shortPath.rfind('\\');
                 if (shortPath.empty() || slash == std::string::npos)
                     continue;
                 name = shortPath.substr(slash + 1);
