@@ -191,6 +191,26 @@ TEST_F(FolderRingTest, RestingForTheDelayOpensTheFoldersRingAboveTheFolderSlot)
     EXPECT_TRUE(scriptedCalls("setWindowTopmost").empty());
 }
 
+TEST_F(FolderRingTest, DocumentsOfOneTypeAskTheShellOnceProgramsAndFoldersEach)
+{
+    scriptedUi.folders[spiele] = {fileEntry("a.txt"), fileEntry("b.txt"), fileEntry("C.TXT"), fileEntry("p.exe"),
+                                  fileEntry("q.exe"), fileEntry("r.lnk"), fileEntry("s.lnk"), fileEntry("ohne"),
+                                  fileEntry("ohne2"), folderEntry("d1"), folderEntry("d2"), fileEntry("x.doc")};
+    scriptedUi.shellIcons[spiele + "a.txt"] = testIcon(32, 32);
+    restAt(slot2, 400);
+    ASSERT_TRUE(shown(0));
+    const std::string asked = "shellIconPicture " + spiele;
+    EXPECT_EQ(scriptedCalls("shellIconPicture"),
+              (std::vector<std::string>{asked + "d1\\", asked + "d2\\", asked + "a.txt", asked + "ohne",
+                                        asked + "ohne2", asked + "p.exe", asked + "q.exe", asked + "r.lnk",
+                                        asked + "s.lnk", asked + "x.doc"}));
+    // b.txt and C.TXT show the face made for a.txt.
+    const auto faceOf = [](int i) { return scriptedUi.controls.at(FOLDER_RING_CONTROL + i).picture->pixels; };
+    EXPECT_EQ(faceOf(3), faceOf(2));
+    EXPECT_EQ(faceOf(4), faceOf(2));
+    EXPECT_NE(faceOf(2), faceOf(5)) << "a document without an icon of its own shows the base";
+}
+
 TEST_F(FolderRingTest, TheWaitEndsWhenTheRestDoes)
 {
     scriptedUi.menuShowDelay = 250;

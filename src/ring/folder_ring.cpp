@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -62,6 +64,30 @@ ScreenPoint centreOf(int control)
     return {clampToInt(x + FACE_SIZE / 2), clampToInt(y + FACE_SIZE / 2)};
 }
 
+// Lower-case extension of a file name, without its dot; empty without one.
+std::string extensionOf(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('\\', dot) != std::string::npos)
+        return "";
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
+// Whether a file's icon is its type's, the same for every file of that type
+// (documents), or its own (programs, shortcuts, icon files and the like).
+bool iconOfItsType(const FolderItem& item)
+{
+    static const char* const OWN_ICONS[] = {"exe", "com", "lnk", "url", "pif", "ico", "cur", "ani", "scr", "dll",
+                                            "cpl", "msc", "msi", "appref-ms", "website", "theme", ""};
+    const std::string extension = extensionOf(item.path);
+    return !item.isFolder &&
+           std::none_of(std::begin(OWN_ICONS), std::end(OWN_ICONS), [&](const char* e) { return extension == e; });
+}
+
 std::string asFolder(const std::string& path)
 {
     return !path.empty() && path.back() == '\\' ? path : path + '\\';
@@ -101,15 +127,25 @@ void openFolderRing(int level, int from, const std::string& path, ScreenPoint ce
                side, "", ANCHOR_WINDOW);
     setWindowBackground(window, KEY_COLOUR);
     makeWindowLayered(window, KEY_COLOUR);
+    // Documents of one type share their type's icon: the shell is asked once
+    // per type. The faces go once the controls have their copies.
+    std::map<std::string, std::optional<Picture>> typeFaces;
     for (int i = 0; i < count; ++i) {
         const FolderItem& item = ring.items[static_cast<std::size_t>(i)];
         const int control = FOLDER_RING_CONTROL + level * FOLDER_RING_SLOTS + i;
         createPictureControl(control, window, ring.slots[static_cast<std::size_t>(i)].x,
                              ring.slots[static_cast<std::size_t>(i)].y, FACE_SIZE, FACE_SIZE);
-        // The control keeps a copy; the face itself goes at once.
-        std::optional<Picture> icon = shellIconPicture(item.path);
-        const std::optional<Picture> face = icon ? faceFromIcon(std::move(*icon)) : std::nullopt;
-        setControlPicture(control, face ? &*face : pictureOf(BASE_LAYER));
+        const bool shared = iconOfItsType(item);
+        const auto known = shared ? typeFaces.find(extensionOf(item.path)) : typeFaces.end();
+        std::optional<Picture> face;
+        if (known == typeFaces.end()) {
+            std::optional<Picture> icon = shellIconPicture(item.path);
+            face = icon ? faceFromIcon(std::move(*icon)) : std::nullopt;
+            if (shared)
+                typeFaces[extensionOf(item.path)] = face;
+        }
+        const std::optional<Picture>& shown = known == typeFaces.end() ? face : known->second;
+        setControlPicture(control, shown ? &*shown : pictureOf(BASE_LAYER));
         setControlTooltip(control, item.name);
     }
     const ScreenPoint corner = ring.corner;
