@@ -106,15 +106,15 @@ TEST_F(MainLoop, PointerMovesWhileHeldDoNotMoveTheRing)
     EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{REVEAL}));
 }
 
-TEST_F(MainLoop, RevealUsesTheCurrentRadiusAndNoScreenClamp)
+TEST_F(MainLoop, RevealUsesTheCurrentRadius)
 {
     settings.radius = 110;
     ringCentre = {142, 142};
-    scriptedUi.cursor = {5, 3};
+    scriptedUi.cursor = {500, 400};
     revealRing();
     hideRing();
     EXPECT_EQ(scriptedCalls("moveWindow"),
-              (std::vector<std::string>{"moveWindow 0 -137 -139 284 284", "moveWindow 0 0 -284 284 284"}));
+              (std::vector<std::string>{"moveWindow 0 358 258 284 284", "moveWindow 0 0 -284 284 284"}));
 }
 
 TEST_F(MainLoop, CloseRequestEndsTheLoopAfterPolling)
@@ -342,19 +342,25 @@ TEST_F(MainLoop, NewMonitorsMoveAWaitingRingAtOnceAndAShownOneWhenCtrlIsReleased
     }
 }
 
-TEST_F(MainLoop, TheRingCentresOnThePointerOnEveryMonitor)
+TEST_F(MainLoop, TheRingLiesWhollyOnThePointersMonitor)
 {
+    // Four monitors around the origin; the primary one at (0, 0).
+    scriptedUi.monitors = {{0, 0, 1920, 1080}, {-1920, 0, 1920, 1080}, {0, -1080, 1920, 1080},
+                           {-1920, -1080, 1920, 1080}};
+    scriptedUi.virtualScreen = {-1920, -1080, 3840, 2160};
     struct {
         ScreenPoint pointer;
         ScreenPoint corner;
     } const cases[] = {
-        {{500, 400}, {368, 268}},       // primary
-        {{-1500, 300}, {-1632, 168}},   // left of it
-        {{700, -900}, {568, -1032}},    // above it
-        {{-1, -1}, {-133, -133}},       // the corner where both meet
-        {{-1280, -1024}, {-1412, -1156}}, // the virtual screen's top-left pixel
+        {{500, 400}, {368, 268}},       // the middle: centred on the pointer
+        {{5, 3}, {0, 0}},               // the primary's top-left corner, not the neighbours'
+        {{1915, 1075}, {1656, 816}},    // its bottom-right corner
+        {{-1500, 300}, {-1632, 168}},   // in the middle of the left one
+        {{-1, 500}, {-264, 368}},       // the left one's right edge
+        {{700, -1}, {568, -264}},       // the upper one's bottom edge
+        {{-1, -1}, {-264, -264}},       // the corner where all four meet
+        {{-1920, -1080}, {-1920, -1080}}, // the virtual screen's top-left pixel
     };
-    scriptedUi.virtualScreen = {-1920, -1080, 3840, 2160};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pointer.x << "," << c.pointer.y);
         scriptedUi.log.clear();
@@ -363,6 +369,9 @@ TEST_F(MainLoop, TheRingCentresOnThePointerOnEveryMonitor)
         scriptedUi.ctrlStates = {0x8000};
         EXPECT_TRUE(mainLoopPass());
         EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{moveTo(c.corner)}));
+        EXPECT_EQ(scriptedCalls("monitorAt"),
+                  (std::vector<std::string>{"monitorAt " + std::to_string(c.pointer.x) + " " +
+                                            std::to_string(c.pointer.y)}));
     }
 }
 

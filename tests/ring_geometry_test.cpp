@@ -57,6 +57,41 @@ TEST(RingGeometry, RoundsToNearestWithHalvesToEven)
         EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
 }
 
+TEST(RingGeometry, PlacedWhollyOnTheMonitor)
+{
+    const ScreenRect primary{0, 0, 1920, 1080};
+    const ScreenRect left{-1920, 0, 1920, 1080};
+    const ScreenRect above{-1280, -1024, 1280, 1024};
+    struct {
+        const char* what;
+        std::int64_t left, top;
+        int side;
+        ScreenRect monitor;
+        ScreenPoint corner;
+    } const cases[] = {
+        {"middle: unchanged", 368, 268, 264, primary, {368, 268}},
+        {"top-left corner", -127, -129, 264, primary, {0, 0}},
+        {"bottom-right corner", 1783, 946, 264, primary, {1656, 816}},
+        {"left edge", -122, 368, 264, primary, {0, 368}},
+        {"right edge, just fits", 1656, 500, 264, primary, {1656, 500}},
+        {"one pixel over the bottom", 700, 817, 264, primary, {700, 816}},
+        {"right edge of a monitor left of the primary", -137, 368, 264, left, {-264, 368}},
+        {"left edge of that monitor", -2000, 368, 264, left, {-1920, 368}},
+        {"top-left of a monitor above and left", -1412, -1156, 264, above, {-1280, -1024}},
+        {"bottom-right of that monitor", -133, -133, 264, above, {-264, -264}},
+        {"larger than the monitor: centred", -100, -100, 1000, {0, 0, 800, 600}, {-100, -200}},
+        {"larger along one axis only", -500, -700, 900, {-1024, -768, 1024, 768}, {-900, -834}},
+        {"odd difference", 0, 0, 1000, {0, 0, 801, 601}, {-99, -199}},
+        {"far outside the int range", -5000000000, 5000000000, 264, primary, {0, 816}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScreenPoint p = placeOnMonitor(c.left, c.top, c.side, c.side, c.monitor);
+        EXPECT_EQ(p.x, c.corner.x);
+        EXPECT_EQ(p.y, c.corner.y);
+    }
+}
+
 TEST(RingGeometry, HugeRadiusClampsInsteadOfWrapping)
 {
     // Slot 3 of six lies at the bottom: centre y + radius is beyond the int range.

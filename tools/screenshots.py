@@ -4,6 +4,7 @@ Run through tools/screenshots.sh; every picture is cropped to what it shows
 and stored as a small PNG."""
 
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -16,10 +17,12 @@ from test_skin_guide import EXAMPLE_SKIN, install_example_skin  # noqa: E402
 
 DOCS = os.path.join(ROOT, "docs")
 MARGIN = 12
-# Programs that every Wine prefix has, and the folder that the folder
-# chooser offers first (the Desktop), for the slots of the pictures. This
-# Wine's shell gives its generic program icon for each program file.
-PROGRAMS = ["C:\\windows\\notepad.exe", "C:\\windows\\regedit.exe", "C:\\windows\\system32\\winemine.exe"]
+# Programs with icons of their own (Wine's shell gives its own programs one
+# generic icon), copied into the prefix as these names, and the folder that
+# the folder chooser offers first (the Desktop), for the slots of the pictures.
+OWN_ICONS = {"Stern.exe": "velquor-star.exe", "Blatt.exe": "velquor-leaf.exe", "Welle.exe": "velquor-wave.exe",
+             "Gipfel.exe": "velquor-peak.exe", "velquor.exe": "velquor.exe"}
+PROGRAMS = ["C:\\Programme\\Stern.exe", "C:\\Programme\\velquor.exe", "C:\\Programme\\Blatt.exe"]
 HOVERED = 1
 
 
@@ -29,6 +32,21 @@ def union(*rects):
 
 
 class Screenshots(RingTestCase):
+
+    def install_programs(self, folder):
+        """The programs with icons of their own, in a folder of the prefix.
+        This Wine's prefix lacks the link from ".exe" to "exefile" that every
+        Windows has, and without it the shell shows a document's icon for a
+        program instead of the program's own."""
+        subprocess.run(["wine", "reg", "add", r"HKCR\.exe", "/ve", "/d", "exefile", "/f"], env=self.wine.env,
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.makedirs(folder, exist_ok=True)
+        for name, built in OWN_ICONS.items():
+            shutil.copy(velquor_e2e.find_program(built), os.path.join(folder, name))
+
+    def unix_path(self, windows_path):
+        """Where a path on drive C of the prefix lies."""
+        return os.path.join(self.wine.prefix, "drive_c", *windows_path[3:].rstrip("\\").split("\\"))
 
     def save(self, name, rect, margin=MARGIN):
         """Crops a screenshot to rect (desktop coordinates) and a margin into docs/name."""
@@ -131,6 +149,7 @@ class Screenshots(RingTestCase):
         self.quit()
 
     def test_bound_slots_menu_and_chooser(self):
+        self.install_programs(self.unix_path("C:\\Programme"))
         self.start_ring()
         for slot, path in enumerate(PROGRAMS):
             self.bind(slot, path)
@@ -166,6 +185,36 @@ class Screenshots(RingTestCase):
         try:
             time.sleep(1)
             self.save("skin-example.png", self.shown_ring()["rect"])
+        finally:
+            self.conceal()
+        self.quit()
+
+    def test_folder_ring(self):
+        self.install_programs(self.unix_path("C:\\Programme"))
+        self.start_ring()
+        for slot, path in enumerate(PROGRAMS):
+            self.bind(slot, path)
+        self.bind(len(PROGRAMS))
+        # The folder slot's folder gets programs, a folder and a document.
+        folder = self.unix_path(self.read("icon_%d_p.zv" % len(PROGRAMS)).split(b"\r\n")[0].decode("latin-1"))
+        self.install_programs(folder)
+        os.makedirs(os.path.join(folder, "Werkzeuge"), exist_ok=True)
+        with open(os.path.join(folder, "Notizen.txt"), "wb") as f:
+            f.write(b"velquor\r\n")
+
+        self.reveal()
+        try:
+            self.wine.move(*slot_centre(len(PROGRAMS)))
+            ring = self.wine.wait_for(
+                lambda: next((w for w in self.wine.windows() if w["class"] == "VelquorWindow" and w["visible"]
+                              and len(w["children"]) == 7), None), timeout=20, what="the folder ring")
+            # The pointer then rests on the folder ring's first program.
+            entry = sorted(ring["children"], key=lambda c: (c["rect"][1], c["rect"][0]))[1]["rect"]
+            self.wine.move((entry[0] + entry[2]) // 2, (entry[1] + entry[3]) // 2)
+            tip = self.wine.wait_for(lambda: self.visible("tooltips_class32"), timeout=20, what="the tooltip")
+            time.sleep(1)
+            main = (ORIGIN[0], ORIGIN[1], ORIGIN[0] + 264, ORIGIN[1] + 264)
+            self.save("folder-ring.png", union(main, ring["rect"], tip["rect"]))
         finally:
             self.conceal()
         self.quit()

@@ -10,6 +10,7 @@
 #include "commands/slot_menu.h"
 #include "commands/swap.h"
 #include "platform/ui.h"
+#include "ring/folder_ring.h"
 #include "ring/ring_geometry.h"
 #include "ring/ring_window.h"
 #include "store/settings.h"
@@ -21,7 +22,8 @@ int heldOverFullScreen = 0;
 
 bool mainLoopPass()
 {
-    const UiEvent e = waitEvent(POLL_INTERVAL);
+    // While the ring is shown, a rest that has begun ends the wait early.
+    const UiEvent e = waitEvent(revealedFlag == 1 ? nextWait(POLL_INTERVAL) : POLL_INTERVAL);
 
     // A start that has settled without taking the foreground gives the
     // keyboard back before anything else happens.
@@ -35,25 +37,41 @@ bool mainLoopPass()
     if (returnTo && !menuChoice)
         restoreForeground(*returnTo);
 
+    // An entry of a folder ring names no slot; only a left click on it or a
+    // drop does anything. What changes slots closes the folder rings, whose
+    // places and contents follow the slots.
+    const FolderItem* item = folderItemOf(e.control);
     if (e.kind == UiEventKind::ControlEvent) {
         const int n = e.control;
         if (n < 0 || n > settings.programs) {
             selectedSlot = -1;
+            if (item && e.click == ClickKind::LeftClick)
+                launchPath(item->path, item->isFolder);
         } else {
             selectedSlot = n;
-            if (e.click == ClickKind::LeftClick)
+            if (e.click == ClickKind::LeftClick) {
                 launchSlot(n);
-            else if (e.click == ClickKind::RightClick)
+            } else if (e.click == ClickKind::RightClick) {
+                closeFolderRings(0);
                 showSlotMenu();
+            }
         }
     } else if (e.kind == UiEventKind::MenuEvent) {
+        closeFolderRings(0);
         runSlotCommand(e.menuId);
     } else if (e.kind == UiEventKind::DropEvent) {
-        dropOnSlot(e.control, e.paths);
+        if (item) {
+            dropOnPath(item->path, item->isFolder, e.paths);
+        } else {
+            closeFolderRings(0);
+            dropOnSlot(e.control, e.paths);
+        }
     } else if (e.kind == UiEventKind::SlotDragEvent) {
         // Only onto a slot of the ring that still stands at the pointer.
-        if (revealedFlag == 1)
+        if (revealedFlag == 1 && !item) {
+            closeFolderRings(0);
             swapSlots(e.control, e.target);
+        }
     }
     if (returnTo && menuChoice)
         restoreForeground(*returnTo);
@@ -82,6 +100,9 @@ bool mainLoopPass()
         }
     }
 
+    if (revealedFlag == 1)
+        followPointer();
+
     return e.kind != UiEventKind::CloseRequest && quitFlag == 0;
 }
 
@@ -95,14 +116,20 @@ void revealRing()
 {
     const ScreenPoint pointer = cursorPos();
     const int side = ringSide();
+    // Wholly on the pointer's monitor, so that every slot can be reached.
+    const ScreenPoint corner = placeOnMonitor(static_cast<std::int64_t>(pointer.x) - ringCentre.x,
+                                              static_cast<std::int64_t>(pointer.y) - ringCentre.y, side, side,
+                                              monitorAt(pointer));
     // Windows made always-on-top since the last reveal stay below the ring.
     raiseWindow(RING_WINDOW);
-    moveWindow(RING_WINDOW, clampToInt(static_cast<std::int64_t>(pointer.x) - ringCentre.x),
-               clampToInt(static_cast<std::int64_t>(pointer.y) - ringCentre.y), side, side);
+    moveWindow(RING_WINDOW, corner.x, corner.y, side, side);
+    startResting();
 }
 
 void hideRing()
 {
+    // The main ring shows alone at the next reveal.
+    closeFolderRings(0);
     const ScreenPoint hidden = hiddenPosition();
     const int side = ringSide();
     moveWindow(RING_WINDOW, hidden.x, hidden.y, side, side);

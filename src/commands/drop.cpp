@@ -142,23 +142,34 @@ void copyInto(const SlotRecord& record, const std::vector<DroppedItem>& items)
 
 } // namespace
 
-void dropOnSlot(int slot, const std::vector<std::string>& paths)
+namespace {
+
+// The items that can be taken; the message when none can.
+std::vector<DroppedItem> takeItems(const std::vector<std::string>& paths)
 {
-    if (slot < 0 || slot > settings.programs)
-        return;
     std::vector<DroppedItem> items;
     for (const std::string& path : paths) {
         DroppedItem item;
         if (takeItem(path, item))
             items.push_back(item);
     }
-    if (items.empty()) {
+    if (items.empty())
         messageBox("Error",
                    "Die abgelegten Dateien existieren nicht mehr\r"
                    "oder ihr Name ist zu lang oder ung\xFCltig!",
                    false);
+    return items;
+}
+
+} // namespace
+
+void dropOnSlot(int slot, const std::vector<std::string>& paths)
+{
+    if (slot < 0 || slot > settings.programs)
         return;
-    }
+    const std::vector<DroppedItem> items = takeItems(paths);
+    if (items.empty())
+        return;
     const SlotRecord& record = slotTable[slot];
     if (record.path.empty()) {
         // A pending change is resolved first: the slot may turn out bound.
@@ -169,4 +180,16 @@ void dropOnSlot(int slot, const std::vector<std::string>& paths)
     } else {
         openWith(record, items);
     }
+}
+
+void dropOnPath(const std::string& path, bool isFolder, const std::vector<std::string>& paths)
+{
+    const std::vector<DroppedItem> items = takeItems(paths);
+    if (items.empty())
+        return;
+    const SlotRecord bound{"", path, NO_PICTURE, static_cast<std::uint8_t>(isFolder ? 1 : 0)};
+    if (isFolder)
+        copyInto(bound, items);
+    else
+        openWith(bound, items);
 }

@@ -13,3 +13,5 @@ constexpr std::size_t PATH_LIMIT = 260;
 constexpr std::size_t COMMAND_LINE_LIMIT = 32767;
 
 void dropOnSlot(int slot, const std::vector<std::string>& items);
+// Files dropped on an entry that is no slot: as on a slot bound to its path.
+void dropOnPath(const std::string& path, bool isFolder, const std::vector<std::string>& paths);

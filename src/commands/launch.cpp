@@ -130,18 +130,23 @@ void reportMissingProgram()
                false);
 }
 
-void launchSlot(int n)
+void launchPath(const std::string& path, bool isFolder)
 {
-    const SlotRecord& record = slotTable[n];
-    if (record.isFolder == 1) {
-        if (folderExists(record.path))
-            startFolder(record.path);
+    if (isFolder) {
+        if (folderExists(path))
+            startFolder(path);
         else
             reportMissingFolder();
-    } else if (programFileExists(record.path)) {
+    } else if (programFileExists(path)) {
         // From its own folder, as Explorer and shortcuts start it.
-        startProgram(record.path, "", folderOfFile(record.path));
+        startProgram(path, "", folderOfFile(path));
     } else {
         reportMissingProgram();
     }
+}
+
+void launchSlot(int n)
+{
+    const SlotRecord& record = slotTable[n];
+    launchPath(record.path, record.isFolder == 1);
 }

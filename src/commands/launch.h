@@ -11,6 +11,8 @@
 extern std::optional<ForegroundHandle> startForeground;
 
 void launchSlot(int n);
+// What a left click on a slot bound to the path does.
+void launchPath(const std::string& path, bool isFolder);
 void reportMissingFolder();
 void reportMissingProgram();
 // A program (.exe or .com) by CreateProcess in the working folder, and

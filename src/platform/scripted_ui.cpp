@@ -1,5 +1,6 @@
 #include "platform/scripted_ui.h"
 
+#include <algorithm>
 #include <cstdio>
 
 ScriptedUi scriptedUi;
@@ -71,6 +72,7 @@ UiEvent waitEvent(int timeoutMs)
     if (scriptedUi.events.empty()) {
         if (timeoutMs == WAIT_FOREVER || ++scriptedUi.dryWaits > scriptedUi.dryWaitLimit)
             throw ScriptExhausted{};
+        scriptedUi.clock += static_cast<std::uint64_t>(timeoutMs);
         return UiEvent{};
     }
     scriptedUi.dryWaits = 0;
@@ -264,7 +266,7 @@ bool chooseFolder(const std::string& title, std::string& path)
 
 int ctrlKeyState()
 {
-    int state = 0;
+    int state = scriptedUi.ctrlAfter;
     if (!scriptedUi.ctrlStates.empty()) {
         state = scriptedUi.ctrlStates.front();
         scriptedUi.ctrlStates.pop_front();
@@ -277,6 +279,15 @@ ScreenPoint cursorPos()
 {
     record("cursorPos");
     return scriptedUi.cursor;
+}
+
+// Read in every pass while the ring is shown, kept out of the log.
+std::uint64_t tickCount() { return scriptedUi.clock; }
+
+int submenuDelay()
+{
+    record("submenuDelay");
+    return scriptedUi.menuShowDelay;
 }
 
 std::string shellProfileFolder()
@@ -292,6 +303,89 @@ std::optional<Picture> shellIconPicture(const std::string& path)
     if (it == scriptedUi.shellIcons.end())
         return std::nullopt;
     return it->second;
+}
+
+bool folderReadyForListing(const std::string& folder)
+{
+    record("folderReadyForListing " + folder);
+    return scriptedUi.unreadyFolders.count(folder) == 0;
+}
+
+std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& folder, std::size_t limit)
+{
+    record("listFolderEntries " + folder);
+    auto it = scriptedUi.folders.find(folder);
+    if (it == scriptedUi.folders.end())
+        return std::nullopt;
+    std::vector<FolderEntry> entries = it->second;
+    if (entries.size() > limit)
+        entries.resize(limit);
+    return entries;
+}
+
+namespace {
+
+// Letters of Windows-1252 with their base letter, the way a sort by name
+// sees "Ä" as an "A" and tells them apart only when all else is equal.
+char baseLetter(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<char>(c - 'A' + 'a');
+    switch (c) {
+    case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC4: case 0xC5: case 0xE0: case 0xE1: case 0xE2: case 0xE3:
+    case 0xE4: case 0xE5:
+        return 'a';
+    case 0xC8: case 0xC9: case 0xCA: case 0xCB: case 0xE8: case 0xE9: case 0xEA: case 0xEB:
+        return 'e';
+    case 0xD2: case 0xD3: case 0xD4: case 0xD5: case 0xD6: case 0xF2: case 0xF3: case 0xF4: case 0xF5: case 0xF6:
+        return 'o';
+    case 0xD9: case 0xDA: case 0xDB: case 0xDC: case 0xF9: case 0xFA: case 0xFB: case 0xFC:
+        return 'u';
+    default:
+        return static_cast<char>(c);
+    }
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
+// An imitation of the system's order for the tests: runs of digits by their
+// value, letters by their base letter, and the bytes as the last word.
+int compareNamesLogically(const std::string& a, const std::string& b)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            std::size_t ei = i;
+            std::size_t ej = j;
+            while (ei < a.size() && isDigit(a[ei]))
+                ++ei;
+            while (ej < b.size() && isDigit(b[ej]))
+                ++ej;
+            std::string na = a.substr(i, ei - i);
+            std::string nb = b.substr(j, ej - j);
+            na.erase(0, std::min(na.find_first_not_of('0'), na.size()));
+            nb.erase(0, std::min(nb.find_first_not_of('0'), nb.size()));
+            if (na.size() != nb.size())
+                return na.size() < nb.size() ? -1 : 1;
+            if (na != nb)
+                return na < nb ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const char ca = baseLetter(static_cast<unsigned char>(a[i]));
+        const char cb = baseLetter(static_cast<unsigned char>(b[j]));
+        if (ca != cb)
+            return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb) ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return a == b ? 0 : (a < b ? -1 : 1);
 }
 
 std::optional<Picture> loadSystemPicture(const std::string&) { return std::nullopt; }
@@ -334,6 +428,33 @@ ScreenRect virtualScreen()
 {
     record("virtualScreen");
     return scriptedUi.virtualScreen;
+}
+
+namespace {
+
+// How far a point lies outside a rectangle, squared; 0 inside.
+std::int64_t distanceSquared(ScreenPoint p, const ScreenRect& r)
+{
+    auto along = [](std::int64_t v, std::int64_t start, std::int64_t size) -> std::int64_t {
+        if (v < start)
+            return start - v;
+        return v >= start + size ? v - (start + size - 1) : 0;
+    };
+    const std::int64_t dx = along(p.x, r.left, r.width);
+    const std::int64_t dy = along(p.y, r.top, r.height);
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+ScreenRect monitorAt(ScreenPoint point)
+{
+    record("monitorAt" + numbers({point.x, point.y}));
+    const ScreenRect* best = nullptr;
+    for (const ScreenRect& monitor : scriptedUi.monitors)
+        if (!best || distanceSquared(point, monitor) < distanceSquared(point, *best))
+            best = &monitor;
+    return best ? *best : ScreenRect{};
 }
 
 // A state read in every pass, kept out of the log.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,14 @@ struct ScriptExhausted {};
 
 struct ScriptedUi {
     std::deque<UiEvent> events;          // waitEvent answers, in order
-    std::deque<int> ctrlStates;          // ctrlKeyState answers; 0 once empty
+    std::deque<int> ctrlStates;          // ctrlKeyState answers; ctrlAfter once empty
+    int ctrlAfter = 0;
+    // tickCount: advanced by each wait that times out, by its time-out.
+    std::uint64_t clock = 1000;
+    int menuShowDelay = 400;
+    // Folder listings by folder path; a folder not here cannot be read.
+    std::map<std::string, std::vector<FolderEntry>> folders;
+    std::set<std::string> unreadyFolders; // folderReadyForListing answers false
     ScreenPoint cursor;
     std::deque<BoxAnswer> boxAnswers;    // messageBox answers; Ok or No once empty
     std::deque<std::string> fileChoices; // chooseProgramFile answers; "" once empty
@@ -63,6 +71,8 @@ struct ScriptedUi {
     int dryWaitLimit = 1000;
     // Monitors, the foreground program and other copies.
     ScreenRect virtualScreen{0, 0, 1920, 1080};
+    // monitorAt answers: the first that holds the point, else the nearest.
+    std::vector<ScreenRect> monitors{{0, 0, 1920, 1080}};
     int displayChanges = 0;              // displayChanged answers true this many times
     ForegroundFacts foreground;          // no foreground window unless set
     bool otherCopyRuns = false;

@@ -127,12 +127,33 @@ bool chooseFolder(const std::string& title, std::string& path);
 // GetAsyncKeyState(VK_CONTROL) as it came.
 int ctrlKeyState();
 ScreenPoint cursorPos();
+// Milliseconds since some fixed moment, never going back.
+std::uint64_t tickCount();
+// How long the pointer rests on a menu entry before its submenu opens, in
+// milliseconds (the user's setting).
+int submenuDelay();
 
 // The user's profile folder as the shell reports it, empty when unknown.
 std::string shellProfileFolder();
 // The large shell icon of a path drawn on KEY_COLOUR, an RGB picture whose
 // size follows the icon's hot spot; nullopt when there is no icon.
 std::optional<Picture> shellIconPicture(const std::string& path);
+// One entry of a folder as Explorer lists it.
+struct FolderEntry {
+    std::string name;
+    bool isFolder = false;
+    bool hidden = false; // the hidden or the system attribute
+};
+// False for paths on a server (\\server\...), on network drives and on
+// drives that are not ready: listing them could stop the program for seconds.
+bool folderReadyForListing(const std::string& folder);
+// The entries of a folder ("folder\"), without "." and "..", at most limit
+// of them; nullopt when it cannot be read. Names that the code page cannot
+// hold come by their short name, or are left out when they have none.
+std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& folder, std::size_t limit);
+// Below, equal to or above zero as Explorer orders two names: numbers by
+// their value, letters without regard to case.
+int compareNamesLogically(const std::string& a, const std::string& b);
 // BMP or icon files read by the system; nullopt for anything else.
 std::optional<Picture> loadSystemPicture(const std::string& path);
 // Starting programs. The click that leads to a start went to the ring, which
@@ -162,6 +183,8 @@ StartedProgram startedProgram();
 //
 // The virtual screen: the rectangle that holds every monitor.
 ScreenRect virtualScreen();
+// The full area of the monitor that holds the point, or of the nearest one.
+ScreenRect monitorAt(ScreenPoint point);
 // True once after the monitors changed (added, removed, moved, rotated or a
 // new resolution) since the previous call.
 bool displayChanged();

@@ -35,6 +35,17 @@ ScreenRect virtualScreen()
             GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
+ScreenRect monitorAt(ScreenPoint point)
+{
+    // The full monitor, not its work area: the ring stands above the taskbar.
+    // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-monitorfrompoint
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromPoint(POINT{point.x, point.y}, MONITOR_DEFAULTTONEAREST), &monitor))
+        return virtualScreen();
+    return screenRect(monitor.rcMonitor);
+}
+
 bool displayChanged()
 {
     const bool changed = win32::displayChangePending;

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -205,6 +206,94 @@ std::string codePagePath(const std::wstring& path)
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, text.data(), size, "?", nullptr);
     text.resize(static_cast<std::size_t>(size) - 1);
     return text;
+}
+
+namespace {
+
+std::wstring wideFromCodePage(const std::string& text)
+{
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (size <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), size);
+    wide.resize(static_cast<std::size_t>(size) - 1);
+    return wide;
+}
+
+// Critical-error boxes ("There is no disk in the drive") are not shown for
+// calls on this thread while it lives; the old mode comes back after.
+// https://learn.microsoft.com/windows/win32/api/errhandlingapi/nf-errhandlingapi-setthreaderrormode
+struct QuietErrors {
+    DWORD old = 0;
+    QuietErrors() { SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old); }
+    ~QuietErrors() { SetThreadErrorMode(old, nullptr); }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+};
+
+} // namespace
+
+bool folderReadyForListing(const std::string& folder)
+{
+    // A server that does not answer holds a listing for many seconds, and so
+    // does a drive mapped to one; only local drives are listed.
+    // https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-getdrivetypea
+    if (folder.size() < 3 || folder[1] != ':' || folder[2] != '\\')
+        return false;
+    const std::string root = folder.substr(0, 3);
+    const UINT type = GetDriveTypeA(root.c_str());
+    if (type == DRIVE_FIXED || type == DRIVE_RAMDISK)
+        return true;
+    if (type != DRIVE_REMOVABLE && type != DRIVE_CDROM)
+        return false;
+    // A drive without its medium answers at once that it is not ready.
+    QuietErrors quiet;
+    return GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0) != FALSE;
+}
+
+std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& folder, std::size_t limit)
+{
+    // Read by the W function: an A name of a file whose letters the code page
+    // lacks is a best-fit look-alike that names another file or none.
+    QuietErrors quiet;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW((wideFromCodePage(folder) + L"*").c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::optional<std::vector<FolderEntry>> entries;
+    try {
+        entries.emplace();
+        do {
+            const std::wstring wide = found.cFileName;
+            if (wide == L"." || wide == L"..")
+                continue;
+            // FindExInfoBasic leaves the short name out; asked for by path when needed.
+            std::optional<std::string> name = inCodePage(wide);
+            if (!name) {
+                const std::string shortPath = codePagePath(wideFromCodePage(folder) + wide);
+                const std::size_t slash = shortPath.rfind('\\');
+                if (shortPath.empty() || slash == std::string::npos)
+                    continue;
+                name = shortPath.substr(slash + 1);
+            }
+            const DWORD attributes = found.dwFileAttributes;
+            entries->push_back({*name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                                (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
+        } while (entries->size() < limit && FindNextFileW(search, &found));
+    } catch (const std::bad_alloc&) {
+        entries.reset();
+    }
+    FindClose(search);
+    return entries;
+}
+
+int compareNamesLogically(const std::string& a, const std::string& b)
+{
+    // Explorer's own order of names.
+    // https://learn.microsoft.com/windows/win32/api/shlwapi/nf-shlwapi-strcmplogicalw
+    return StrCmpLogicalW(wideFromCodePage(a).c_str(), wideFromCodePage(b).c_str());
 }
 
 std::string shellProfileFolder()

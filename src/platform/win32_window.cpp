@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "platform/text_1252.h"
 #include "platform/ui.h"
 #include "platform/win32_ui_internal.h"
@@ -364,6 +366,17 @@ ScreenPoint cursorPos()
     POINT p{};
     GetCursorPos(&p);
     return {p.x, p.y};
+}
+
+std::uint64_t tickCount() { return GetTickCount64(); }
+
+int submenuDelay()
+{
+    // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-systemparametersinfoa
+    DWORD delay = 400;
+    if (!SystemParametersInfoA(SPI_GETMENUSHOWDELAY, 0, &delay, 0))
+        delay = 400;
+    return static_cast<int>(std::min<DWORD>(delay, 60000));
 }
 
 namespace win32 {

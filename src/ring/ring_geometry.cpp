@@ -1,5 +1,6 @@
 #include "ring/ring_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -37,4 +38,21 @@ ScreenPoint slotPositionFor(int i, float angleStep, int radius, ScreenPoint cent
     const std::int64_t dy = roundHalfEven(-std::cos(a) * radius);
     const std::int64_t half = FACE_SIZE / 2;
     return {clampToInt(centre.x + dx - half), clampToInt(centre.y + dy - half)};
+}
+
+namespace {
+
+std::int64_t placeAlong(std::int64_t start, std::int64_t size, std::int64_t monitorStart, std::int64_t monitorSize)
+{
+    if (size > monitorSize)
+        return monitorStart + (monitorSize - size) / 2;
+    return std::clamp(start, monitorStart, monitorStart + monitorSize - size);
+}
+
+} // namespace
+
+ScreenPoint placeOnMonitor(std::int64_t left, std::int64_t top, int width, int height, ScreenRect monitor)
+{
+    return {clampToInt(placeAlong(left, width, monitor.left, monitor.width)),
+            clampToInt(placeAlong(top, height, monitor.top, monitor.height))};
 }

@@ -12,6 +12,11 @@ constexpr float DEG_TO_RAD = 0.0174532924f;
 float angleStepFor(int programs);
 // Top-left corner of slot i's button in the ring window's inner coordinates.
 ScreenPoint slotPositionFor(int i, float angleStep, int radius, ScreenPoint centre);
+// Top-left corner of a width x height window whose top-left corner would be
+// (left, top), moved the least distance that puts it wholly on the monitor;
+// along an axis where the window is larger than the monitor it is centred on
+// the monitor instead.
+ScreenPoint placeOnMonitor(std::int64_t left, std::int64_t top, int width, int height, ScreenRect monitor);
 // Nearest integer, halves to even.
 int roundHalfEven(double value);
 // The value, or the nearest end of the int range: sizes and positions from

@@ -49,7 +49,7 @@ std::string filePart(const std::string& path)
     return path.substr(start, quote == std::string::npos ? std::string::npos : quote - start);
 }
 
-std::optional<Picture> composeFace(Picture captured, const std::string& faceFile)
+std::optional<Picture> faceFromIcon(Picture captured)
 {
     const Picture* base = pictureOf(BASE_LAYER);
     if (!base)
@@ -97,12 +97,18 @@ std::optional<Picture> composeFace(Picture captured, const std::string& faceFile
 
         if (const Picture* gloss = pictureOf(GLOSS_LAYER))
             glossBlend(face, *gloss);
-        if (!savePicture(face, faceFile))
-            return std::nullopt;
         return face;
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
+}
+
+std::optional<Picture> composeFace(Picture captured, const std::string& faceFile)
+{
+    std::optional<Picture> face = faceFromIcon(std::move(captured));
+    if (!face || !savePicture(*face, faceFile))
+        return std::nullopt;
+    return face;
 }
 
 // All or nothing. The new binding's three files are written complete under

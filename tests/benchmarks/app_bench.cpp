@@ -1,7 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 #include "app/main_loop.h"
 #include "platform/scripted_ui.h"
+#include "ring/folder_ring.h"
 #include "ring/ring_window.h"
 #include "store/picture_handles.h"
 #include "store/settings.h"
@@ -36,6 +40,18 @@ void BM_IdlePass(benchmark::State& state)
     }
 }
 BENCHMARK(BM_IdlePass);
+
+// What a folder ring shows of a folder of n entries: only the 23 shown are
+// put in order.
+void BM_FolderRingItems(benchmark::State& state)
+{
+    std::vector<FolderEntry> entries;
+    for (int i = static_cast<int>(state.range(0)); i >= 1; --i)
+        entries.push_back({"Datei " + std::to_string(i) + ".txt", i % 10 == 0, i % 50 == 0});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(folderRingItems("C:\\Ordner\\", entries));
+}
+BENCHMARK(BM_FolderRingItems)->Arg(24)->Arg(10000);
 
 void BM_OpenRing(benchmark::State& state)
 {

@@ -5,11 +5,12 @@ without (the common-controls tooltip and the shell's profile folder): the
 difference between the two floors is Wine's share, the rest is velquor's own.
 Run through tools/bench.sh, which builds everything first.
 
-    python3 tools/bench/bench.py --build build/windows [--pairs 15] [--idle 30] [--reveals 20]
+    python3 tools/bench/bench.py --build build/windows [--pairs 15] [--idle 30] [--reveals 20] [--folders 10]
 """
 
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -192,6 +193,65 @@ class Bench:
         if failed:
             self.say("  %d presses timed out" % failed)
 
+    def seed_folder_rings(self):
+        """Slot 2 bound to a folder of 24 programs and documents, slot 4 to a
+        folder of 10,000 documents, before velquor starts with its data."""
+        drive_c = os.path.join(self.wine.prefix, "drive_c")
+        small = os.path.join(drive_c, "Bench", "Ordner")
+        large = os.path.join(drive_c, "Bench", "Viele")
+        os.makedirs(small)
+        os.makedirs(large)
+        marker = velquor_e2e.find_program("velquor-mark.exe")
+        for i in range(12):
+            shutil.copy(marker, os.path.join(small, "Programm %d.exe" % (i + 1)))
+            with open(os.path.join(small, "Dokument %d.txt" % (i + 1)), "wb") as f:
+                f.write(b"velquor\r\n")
+        for i in range(10000):
+            with open(os.path.join(large, "Datei %d.txt" % (i + 1)), "wb") as f:
+                f.write(b"v")
+        data = os.path.join(self.wine.profile, "velquor_ZV")
+        for slot, folder in ((2, b"C:\\Bench\\Ordner\\"), (4, b"C:\\Bench\\Viele\\")):
+            with open(os.path.join(data, "icon_%d_p.zv" % slot), "wb") as f:
+                f.write(folder + b"\r\n" + folder.rstrip(b"\\").rsplit(b"\\", 1)[1] + b"\r\n\x01")
+
+    def folder_rings(self, count):
+        """From the end of the submenu delay to the folder ring on the screen,
+        for the folder of 24 and the folder of 10,000."""
+        probe = subprocess.Popen(["wine", self.probe, "folder", str(2 * count)], env=self.wine.env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        ready = probe.stdout.readline().decode("latin-1").strip()
+        if ready != "ready":
+            probe.kill()
+            raise RuntimeError("probe: " + ready)
+        width, height = velquor_e2e.DESKTOP_SIZE
+        # Slot 2's centre lies (87, 50) from the ring's centre, slot 4's (-87, 50).
+        for i in range(2 * count):
+            x, y = width // 3 + (i * 37) % (width // 3), height // 3 + (i * 53) % (height // 4)
+            self.wine.move(x, y)
+            time.sleep(0.3)
+            self.wine.key_down("Control_L")
+            time.sleep(0.4)
+            self.wine.move(x + (87 if i % 2 == 0 else -87), y + 50)
+            time.sleep(1.5)
+            self.wine.key_up("Control_L")
+            time.sleep(0.5)
+        out, _ = probe.communicate(timeout=60)
+        times = [[], []]
+        failed = 0
+        for n, line in enumerate(l for l in out.decode("latin-1").split("\n") if l.startswith("folder ")):
+            value = line.split()[1]
+            if value == "timeout":
+                failed += 1
+            else:
+                times[n % 2].append(float(value))
+        self.say("folder ring, median of %d (end of the submenu delay to the ring on the screen), ms:" % count)
+        for name, values in (("24 programs and documents", times[0]), ("10,000 documents", times[1])):
+            if values:
+                self.say("  %-30s %7.2f   (min %.1f, max %.1f)   goal: 150"
+                         % (name, statistics.median(values), min(values), max(values)))
+        if failed:
+            self.say("  %d folder rings timed out" % failed)
+
     def sizes(self):
         size = {exe: os.path.getsize(self.programs[exe]) / 1024 for exe in ALL}
         self.figure("size of the .exe", size, "KiB", "velquor <= 700 KiB")
@@ -208,6 +268,7 @@ def main():
     parser.add_argument("--pairs", type=int, default=15)
     parser.add_argument("--idle", type=int, default=30)
     parser.add_argument("--reveals", type=int, default=20)
+    parser.add_argument("--folders", type=int, default=10, help="folder rings of each folder to time (0: none)")
     options = parser.parse_args()
     velquor_e2e.build_dir = os.path.abspath(options.build)
     session = velquor_e2e.WineSession("bench")
@@ -219,9 +280,13 @@ def main():
                                                         os.cpu_count(), wine_version()))
         bench.sizes()
         bench.starts(options.pairs)
+        if options.folders:
+            bench.seed_folder_rings()
         pids = bench.start_all()
         bench.idle(pids, options.idle)
         bench.reveals(options.reveals)
+        if options.folders:
+            bench.folder_rings(options.folders)
     finally:
         session.close()
         velquor_e2e.stop_display()

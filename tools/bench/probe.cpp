@@ -6,6 +6,10 @@
 //   probe reveal COUNT    follows COUNT presses of Ctrl: prints the milliseconds
 //                         from Ctrl going down to velquor's ring containing the
 //                         pointer, and from Ctrl going up to the ring leaving it
+//   probe folder COUNT    follows COUNT folder rings: prints the milliseconds
+//                         from the end of the submenu delay (counted from the
+//                         pointer's last move) to a second velquor ring on the
+//                         screen
 // Key state and windows are polled every millisecond.
 #include <windows.h>
 
@@ -142,6 +146,73 @@ int timeReveals(int count)
     return 0;
 }
 
+// A visible ring window of velquor other than the main ring, on the screen.
+struct FolderSearch {
+    HWND main = nullptr;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK findFolderRing(HWND hwnd, LPARAM parameter)
+{
+    auto* search = reinterpret_cast<FolderSearch*>(parameter);
+    char name[64] = "";
+    GetClassNameA(hwnd, name, sizeof name);
+    RECT r{};
+    if (hwnd == search->main || std::string(name) != "VelquorWindow" || !IsWindowVisible(hwnd) ||
+        !GetWindowRect(hwnd, &r) || r.bottom <= 0)
+        return TRUE;
+    int children = 0;
+    EnumChildWindows(hwnd, countChild, reinterpret_cast<LPARAM>(&children));
+    if (children == 0)
+        return TRUE;
+    search->found = hwnd;
+    return FALSE;
+}
+
+int timeFolderRings(int count)
+{
+    RingSearch main{0, "VelquorWindow"};
+    EnumWindows(findRing, reinterpret_cast<LPARAM>(&main));
+    if (!main.found) {
+        std::printf("error no ring window\n");
+        return 1;
+    }
+    DWORD delay = 400;
+    SystemParametersInfoA(SPI_GETMENUSHOWDELAY, 0, &delay, 0);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (int i = 0; i < count; ++i) {
+        if (!waitUntil(ctrlDown, 30000.0)) {
+            std::printf("error no Ctrl press\n");
+            return 1;
+        }
+        POINT last{};
+        GetCursorPos(&last);
+        double moved = now();
+        FolderSearch search{main.found, nullptr};
+        const bool shown = waitUntil(
+            [&] {
+                POINT p{};
+                GetCursorPos(&p);
+                if (p.x != last.x || p.y != last.y) {
+                    last = p;
+                    moved = now();
+                }
+                search.found = nullptr;
+                EnumWindows(findFolderRing, reinterpret_cast<LPARAM>(&search));
+                return search.found != nullptr || !ctrlDown();
+            },
+            10000.0);
+        if (shown && search.found)
+            std::printf("folder %.2f\n", now() - moved - static_cast<double>(delay));
+        else
+            std::printf("folder timeout\n");
+        std::fflush(stdout);
+        waitUntil([] { return !ctrlDown(); }, 30000.0);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,6 +222,8 @@ int main(int argc, char** argv)
         return timeStart(argv[2], argc == 4 ? argv[3] : nullptr);
     if (mode == "reveal" && argc == 3)
         return timeReveals(std::atoi(argv[2]));
-    std::fprintf(stderr, "usage: probe start PROGRAM [ARGUMENT] | probe reveal COUNT\n");
+    if (mode == "folder" && argc == 3)
+        return timeFolderRings(std::atoi(argv[2]));
+    std::fprintf(stderr, "usage: probe start PROGRAM [ARGUMENT] | probe reveal COUNT | probe folder COUNT\n");
     return 2;
 }

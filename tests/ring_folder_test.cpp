@@ -1,0 +1,432 @@
+#include "profile_fixture.h"
+
+#include <climits>
+
+#include "app/main_loop.h"
+#include "platform/files.h"
+#include "ring/folder_ring.h"
+#include "ring/ring_window.h"
+#include "ui_events.h"
+
+using namespace fixture;
+
+namespace {
+
+FolderEntry fileEntry(const std::string& name, bool hidden = false) { return {name, false, hidden}; }
+FolderEntry folderEntry(const std::string& name, bool hidden = false) { return {name, true, hidden}; }
+
+std::vector<std::string> namesOf(const std::vector<FolderItem>& items)
+{
+    std::vector<std::string> names;
+    for (const FolderItem& item : items)
+        names.push_back(item.name);
+    return names;
+}
+
+TEST(FolderRingItems, HiddenLeftOutFoldersFirstInExplorersOrder)
+{
+    const std::vector<FolderItem> items = folderRingItems(
+        "C:\\Spiele\\", {fileEntry("Teil 10.txt"), folderEntry("Zubeh\xF6r"), fileEntry(".", false), folderEntry(".."), fileEntry("Teil 2.txt"),
+                         fileEntry("desktop.ini", true), folderEntry("$RECYCLE.BIN", true), fileEntry("\xC4pfel.lnk"),
+                         fileEntry("apfel.exe"), folderEntry("Alt"), fileEntry("Zahl 007.txt"), fileEntry("Zahl 7b.txt"),
+                         fileEntry("Bahn.URL"), fileEntry("Alt.pif"), fileEntry("x.lnk.exe"), fileEntry(".lnk")});
+    EXPECT_EQ(namesOf(items), (std::vector<std::string>{"Alt", "Zubeh\xF6r", ".lnk", "Alt", "apfel.exe", "\xC4pfel",
+                                                        "Bahn", "Teil 2.txt", "Teil 10.txt", "x.lnk.exe",
+                                                        "Zahl 007.txt", "Zahl 7b.txt"}));
+    ASSERT_EQ(items.size(), 12u);
+    EXPECT_EQ(items[0].path, "C:\\Spiele\\Alt\\");
+    EXPECT_TRUE(items[0].isFolder);
+    EXPECT_EQ(items[3].path, "C:\\Spiele\\Alt.pif");
+    EXPECT_FALSE(items[3].isFolder);
+    EXPECT_EQ(items[5].path, "C:\\Spiele\\\xC4pfel.lnk");
+    for (const FolderItem& item : items)
+        EXPECT_FALSE(item.isTheFolder);
+}
+
+TEST(FolderRingItems, TwentyFourShownAndAFullerFolderEndsWithItself)
+{
+    std::vector<FolderEntry> entries;
+    for (int i = 24; i >= 1; --i)
+        entries.push_back(fileEntry("f" + std::to_string(i)));
+    const std::vector<FolderItem> exactly = folderRingItems("D:\\Viele\\", entries);
+    ASSERT_EQ(exactly.size(), 24u);
+    EXPECT_EQ(exactly.front().name, "f1");
+    EXPECT_EQ(exactly.back().name, "f24");
+    EXPECT_FALSE(exactly.back().isTheFolder);
+
+    entries.push_back(folderEntry("sub"));
+    entries.push_back(fileEntry("hidden", true)); // hidden entries do not count
+    const std::vector<FolderItem> full = folderRingItems("D:\\Viele\\", entries);
+    ASSERT_EQ(full.size(), 24u);
+    EXPECT_EQ(full[0].name, "sub");
+    EXPECT_EQ(full[1].name, "f1");
+    EXPECT_EQ(full[22].name, "f22");
+    EXPECT_EQ(full[23].name, "Viele");
+    EXPECT_EQ(full[23].path, "D:\\Viele\\");
+    EXPECT_TRUE(full[23].isFolder);
+    EXPECT_TRUE(full[23].isTheFolder);
+
+    // Ten thousand entries: the first ones in order, the folder last.
+    std::vector<FolderEntry> many;
+    for (int i = 10000; i >= 1; --i)
+        many.push_back(fileEntry("n" + std::to_string(i)));
+    const std::vector<FolderItem> big = folderRingItems("D:\\", many);
+    ASSERT_EQ(big.size(), 24u);
+    EXPECT_EQ(big[0].name, "n1");
+    EXPECT_EQ(big[22].name, "n23");
+    EXPECT_EQ(big[23].name, "D:");
+    EXPECT_TRUE(big[23].isTheFolder);
+}
+
+TEST(FolderRingItems, RadiusKeepsNeighboursApart)
+{
+    const struct {
+        int count;
+        int radius;
+    } cases[] = {{0, 100}, {1, 100}, {2, 100}, {6, 100}, {8, 100}, {9, 106}, {12, 140}, {24, 276}};
+    for (const auto& c : cases)
+        EXPECT_EQ(folderRingRadius(c.count), c.radius) << c.count;
+}
+
+// The main ring shown at (500, 400) with its default six slots; slot 2 is
+// bound to a real folder "Spiele" of the test's profile folder.
+class FolderRingTest : public SkinTest {
+protected:
+    std::string spiele;              // "...\\Spiele\\"
+    const ScreenPoint slot2{587, 450}; // slot 2's centre on the screen
+    const ScreenPoint slot4{413, 450};
+    const ScreenPoint nowhere{500, 400};
+
+    void SetUp() override
+    {
+        SkinTest::SetUp();
+        spiele = dir.string() + "\\Spiele\\";
+        std::filesystem::create_directories(dir / "Spiele" / "Sub");
+        writeBytes(dir / "Spiele" / "game.exe", "MZ");
+        writeBytes(dir / "Spiele" / "liesmich.txt", "hallo");
+        scriptedUi.folders[spiele] = {fileEntry("liesmich.txt"), fileEntry("game.exe"), folderEntry("Sub"), fileEntry("geheim", true)};
+        scriptedUi.folders[spiele + "Sub\\"] = {fileEntry("inner.exe")};
+        scriptedUi.shellIcons[spiele + "game.exe"] = testIcon(32, 32);
+        bind(2, spiele);
+        selectedSlot = 0;
+        revealedFlag = 0;
+        quitFlag = 0;
+        heldOverFullScreen = 0;
+        openAnchor();
+        const ScreenPoint hidden = hiddenPosition();
+        openRing(hidden.x, hidden.y);
+        scriptedUi.cursor = nowhere;
+        scriptedUi.ctrlAfter = 0x8000;
+        pass(); // revealed
+        scriptedUi.log.clear();
+    }
+    void TearDown() override
+    {
+        closeFolderRings(0);
+        SkinTest::TearDown();
+    }
+    void bind(int n, const std::string& path)
+    {
+        slotTable[n].path = path;
+        slotTable[n].name = filePart(path.substr(0, path.size() - 1));
+        slotTable[n].isFolder = 1;
+    }
+    void pass() { ASSERT_TRUE(mainLoopPass()); }
+    // Passes until the pointer at `at` has been still for ms milliseconds.
+    void restAt(ScreenPoint at, std::uint64_t ms)
+    {
+        scriptedUi.cursor = at;
+        pass(); // the pointer is seen there
+        const std::uint64_t until = scriptedUi.clock + ms;
+        while (scriptedUi.clock < until)
+            pass();
+    }
+    bool shown(int level) const { return scriptedUi.windows.count(FOLDER_RING_WINDOW + level) == 1; }
+    std::vector<std::string> tooltips(int level) const
+    {
+        std::vector<std::string> found;
+        for (const auto& [number, control] : scriptedUi.controls)
+            if (control.window == FOLDER_RING_WINDOW + level)
+                found.push_back(control.tooltip);
+        return found;
+    }
+};
+
+TEST_F(FolderRingTest, RestingForTheDelayOpensTheFoldersRingAboveTheFolderSlot)
+{
+    restAt(slot2, 300);
+    EXPECT_FALSE(shown(0)) << "not before the delay";
+    EXPECT_TRUE(scriptedCalls("listFolderEntries").empty()) << "nothing read before";
+    restAt(slot2, 0);
+    pass();
+    EXPECT_TRUE(shown(0));
+    restAt(slot2, 100);
+    ASSERT_TRUE(shown(0));
+
+    // Three slots, the hidden file left out; folders first, then files.
+    EXPECT_EQ(tooltips(0), (std::vector<std::string>{"Sub", "game.exe", "liesmich.txt"}));
+    const ScriptedWindow& ring = scriptedUi.windows.at(FOLDER_RING_WINDOW);
+    // Radius 100, centred on the folder slot (587, 450).
+    EXPECT_EQ(ring.rect.left, 455);
+    EXPECT_EQ(ring.rect.top, 318);
+    EXPECT_EQ(ring.rect.width, 264);
+    EXPECT_EQ(ring.rect.height, 264);
+    EXPECT_TRUE(ring.layered);
+    EXPECT_EQ(ring.colourKey, KEY_COLOUR);
+    EXPECT_EQ(ring.kind, WindowKind::Ring);
+    const ScreenRect first = scriptedUi.controls.at(FOLDER_RING_CONTROL).rect;
+    const ScreenRect second = scriptedUi.controls.at(FOLDER_RING_CONTROL + 1).rect;
+    const ScreenRect third = scriptedUi.controls.at(FOLDER_RING_CONTROL + 2).rect;
+    EXPECT_EQ((std::vector<int>{first.left, first.top, second.left, second.top, third.left, third.top}),
+              (std::vector<int>{100, 0, 187, 150, 13, 150}));
+    // The program's face is its icon set into the skin, the others the base.
+    ASSERT_TRUE(scriptedUi.controls.at(FOLDER_RING_CONTROL + 1).picture);
+    const Picture& face = *scriptedUi.controls.at(FOLDER_RING_CONTROL + 1).picture;
+    EXPECT_EQ(face.width, 64);
+    EXPECT_TRUE(face.hasAlpha);
+    EXPECT_NE(face.pixels, pictureOf(BASE_LAYER)->pixels);
+    EXPECT_EQ(scriptedUi.controls.at(FOLDER_RING_CONTROL + 2).picture->pixels, pictureOf(BASE_LAYER)->pixels);
+    // Raised without being activated; moved into sight only when filled.
+    EXPECT_EQ(scriptedCalls("raiseWindow").back(), "raiseWindow 3");
+    EXPECT_TRUE(scriptedCalls("setWindowTopmost").empty());
+}
+
+TEST_F(FolderRingTest, DocumentsOfOneTypeAskTheShellOnceProgramsAndFoldersEach)
+{
+    scriptedUi.folders[spiele] = {fileEntry("a.txt"), fileEntry("b.txt"), fileEntry("C.TXT"), fileEntry("p.exe"),
+                                  fileEntry("q.exe"), fileEntry("r.lnk"), fileEntry("s.lnk"), fileEntry("ohne"),
+                                  fileEntry("ohne2"), folderEntry("d1"), folderEntry("d2"), fileEntry("x.doc")};
+    scriptedUi.shellIcons[spiele + "a.txt"] = testIcon(32, 32);
+    restAt(slot2, 400);
+    ASSERT_TRUE(shown(0));
+    const std::string asked = "shellIconPicture " + spiele;
+    EXPECT_EQ(scriptedCalls("shellIconPicture"),
+              (std::vector<std::string>{asked + "d1\\", asked + "d2\\", asked + "a.txt", asked + "ohne",
+                                        asked + "ohne2", asked + "p.exe", asked + "q.exe", asked + "r.lnk",
+                                        asked + "s.lnk", asked + "x.doc"}));
+    // b.txt and C.TXT show the face made for a.txt.
+    const auto faceOf = [](int i) { return scriptedUi.controls.at(FOLDER_RING_CONTROL + i).picture->pixels; };
+    EXPECT_EQ(faceOf(3), faceOf(2));
+    EXPECT_EQ(faceOf(4), faceOf(2));
+    EXPECT_NE(faceOf(2), faceOf(5)) << "a document without an icon of its own shows the base";
+}
+
+TEST_F(FolderRingTest, TheWaitEndsWhenTheRestDoes)
+{
+    scriptedUi.menuShowDelay = 250;
+    scriptedUi.ctrlStates = {0, 0};
+    pass();
+    scriptedUi.ctrlStates = {};
+    pass(); // a new reveal reads the delay again
+    scriptedUi.log.clear();
+    restAt(slot2, 250);
+    EXPECT_EQ(scriptedCalls("waitEvent"),
+              (std::vector<std::string>{"waitEvent 100", "waitEvent 100", "waitEvent 100", "waitEvent 50"}));
+    EXPECT_TRUE(shown(0));
+    pass();
+    EXPECT_EQ(scriptedCalls("waitEvent").back(), "waitEvent 100") << "nothing more to wait for";
+    // Hidden, the loop waits its usual time and reads neither pointer nor clock.
+    scriptedUi.ctrlAfter = 0;
+    pass();
+    scriptedUi.log.clear();
+    pass();
+    EXPECT_EQ(scriptedUi.log, (std::vector<std::string>{"waitEvent 100", "ctrlKeyState 0", "ctrlKeyState 0"}));
+}
+
+TEST_F(FolderRingTest, RestingElsewhereClosesAndAnotherFolderOpensItsOwn)
+{
+    std::filesystem::create_directories(dir / "Musik");
+    const std::string musik = dir.string() + "\\Musik\\";
+    scriptedUi.folders[musik] = {fileEntry("a.mp3"), fileEntry("b.mp3")};
+    bind(4, musik);
+    restAt(slot2, 400);
+    ASSERT_TRUE(shown(0));
+    // Between the slots nothing changes.
+    restAt(nowhere, 1000);
+    EXPECT_TRUE(shown(0));
+    // The folder slot in the middle of its own ring keeps it.
+    restAt(slot2, 1000);
+    EXPECT_TRUE(shown(0));
+    EXPECT_EQ(scriptedCalls("openWindow 3").size(), 1u);
+    // Another folder slot: its ring instead.
+    restAt(slot4, 400);
+    EXPECT_TRUE(shown(0));
+    EXPECT_EQ(tooltips(0), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+    // A slot that is no folder closes it.
+    restAt({500, 300}, 300);
+    EXPECT_TRUE(shown(0)) << "not before the delay";
+    restAt({500, 300}, 100);
+    EXPECT_FALSE(shown(0));
+    EXPECT_EQ(openFolderRings(), 0);
+}
+
+TEST_F(FolderRingTest, CtrlReleasedPutsEveryRingAwayAndTheNextRevealShowsTheMainRingAlone)
+{
+    restAt(slot2, 400);
+    ASSERT_TRUE(shown(0));
+    // Sub is the first entry: at the top of the folder ring, (587, 350).
+    restAt({587, 350}, 400);
+    ASSERT_TRUE(shown(1));
+    EXPECT_EQ(tooltips(1), (std::vector<std::string>{"inner.exe"}));
+    const ScriptedLiveCounts before = scriptedLiveCounts();
+    EXPECT_EQ(before.windows, 4);
+
+    scriptedUi.ctrlAfter = 0;
+    pass();
+    EXPECT_FALSE(shown(0));
+    EXPECT_FALSE(shown(1));
+    EXPECT_EQ(revealedFlag, 0);
+    EXPECT_EQ(scriptedLiveCounts().windows, 2);
+    EXPECT_EQ(scriptedLiveCounts().controls, 6);
+
+    scriptedUi.ctrlAfter = 0x8000;
+    scriptedUi.cursor = nowhere;
+    pass();
+    EXPECT_EQ(revealedFlag, 1);
+    EXPECT_FALSE(shown(0));
+    restAt(slot2, 400);
+    EXPECT_TRUE(shown(0));
+}
+
+TEST_F(FolderRingTest, FourLevelsDeepAtMost)
+{
+    // Each folder holds one subfolder, down to a fifth level; every ring has
+    // its one entry at the top, 100 pixels above the folder it shows.
+    std::string path = spiele;
+    scriptedUi.folders[path] = {folderEntry("d")};
+    for (int level = 0; level < 5; ++level) {
+        path += "d\\";
+        scriptedUi.folders[path] = {folderEntry("d")};
+    }
+    ScreenPoint at = slot2;
+    for (int level = 0; level < FOLDER_RING_DEPTH; ++level) {
+        restAt(at, 400);
+        ASSERT_TRUE(shown(level)) << level;
+        at.y -= 100;
+    }
+    restAt(at, 2000);
+    EXPECT_EQ(openFolderRings(), 4);
+    EXPECT_FALSE(shown(4));
+    EXPECT_EQ(scriptedCalls("listFolderEntries").size(), 4u);
+}
+
+TEST_F(FolderRingTest, WhatEachEntryDoes)
+{
+    restAt(slot2, 400);
+    ASSERT_TRUE(shown(0));
+    scriptedUi.log.clear();
+    // A program from its own folder; a text file as a slot would; a folder in Explorer.
+    scriptedUi.events = {controlEvent(FOLDER_RING_CONTROL + 1, ClickKind::LeftClick),
+                         controlEvent(FOLDER_RING_CONTROL + 2, ClickKind::RightClick),
+                         controlEvent(FOLDER_RING_CONTROL + 0, ClickKind::LeftClick),
+                         dropEvent(FOLDER_RING_CONTROL + 1, {spiele + "liesmich.txt"}),
+                         dropEvent(FOLDER_RING_CONTROL + 0, {spiele + "liesmich.txt"})};
+    for (int i = 0; i < 5; ++i)
+        pass();
+    EXPECT_EQ(scriptedCalls("createProcess"),
+              (std::vector<std::string>{"createProcess \"" + spiele + "game.exe\"|" + spiele,
+                                        "createProcess \"C:\\Windows\\explorer.exe\" " + spiele + "Sub\\|",
+                                        "createProcess \"" + spiele + "game.exe\" \"" + spiele + "liesmich.txt\"|"}));
+    EXPECT_EQ(scriptedCalls("copyIntoFolder"),
+              (std::vector<std::string>{"copyIntoFolder " + spiele + "Sub\\|" + spiele + "liesmich.txt"}));
+    EXPECT_TRUE(scriptedCalls("messageBox").empty());
+    EXPECT_TRUE(scriptedCalls("showPopupMenu").empty()) << "a right click on an entry does nothing";
+    EXPECT_EQ(selectedSlot, -1);
+    EXPECT_TRUE(shown(0));
+
+    // Gone since the ring opened: today's messages.
+    std::filesystem::remove_all(dir / "Spiele");
+    scriptedUi.log.clear();
+    scriptedUi.events = {controlEvent(FOLDER_RING_CONTROL + 1, ClickKind::LeftClick),
+                         controlEvent(FOLDER_RING_CONTROL + 0, ClickKind::LeftClick)};
+    pass();
+    pass();
+    EXPECT_EQ(scriptedCalls("messageBox"),
+              (std::vector<std::string>{
+                  "messageBox Error|Das Programm existiert nicht oder befindet\rsich auf einem nicht angeschlossenen Medium!|ok",
+                  "messageBox Error|Der Ordner existiert nicht oder befindet\rsich auf einem nicht angeschlossenen Medium!|ok"}));
+}
+
+TEST_F(FolderRingTest, NothingIsWrittenAndNothingIsLeftBehind)
+{
+    makeDataFolder();
+    std::vector<std::string> steps;
+    failFileStep = [&](FileStep, const std::string& path) {
+        steps.push_back(path);
+        return false;
+    };
+    watch.start(data);
+    const ScriptedLiveCounts before = scriptedLiveCounts();
+    for (int round = 0; round < 200; ++round) {
+        restAt(slot2, 400);
+        ASSERT_TRUE(shown(0));
+        restAt({587, 350}, 400);
+        ASSERT_TRUE(shown(1));
+        scriptedUi.events = {controlEvent(FOLDER_RING_CONTROL + 1, ClickKind::LeftClick)};
+        pass();
+        scriptedUi.ctrlStates = {0, 0};
+        pass();
+        ASSERT_EQ(scriptedLiveCounts(), before) << round;
+        scriptedUi.ctrlStates = {};
+        scriptedUi.cursor = nowhere;
+        pass();
+    }
+    failFileStep = nullptr;
+    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(watch.events().empty());
+}
+
+TEST_F(FolderRingTest, NetworkUnreadyGoneAndEmptyFoldersOpenNoRing)
+{
+    const struct {
+        const char* what;
+        std::string path;
+        bool asked; // whether the system is asked about it at all
+    } cases[] = {
+        {"server", "\\\\server\\share\\Spiele\\", false},
+        {"server, forward slashes", "//server/share/", false},
+        {"drive not ready", "E:\\Spiele\\", true},
+        {"gone", dir.string() + "\\Weg\\", true},
+        {"empty but for hidden", dir.string() + "\\Leer\\", true},
+    };
+    scriptedUi.unreadyFolders = {"E:\\Spiele\\"};
+    scriptedUi.folders[dir.string() + "\\Leer\\"] = {fileEntry("desktop.ini", true)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bind(2, c.path);
+        scriptedUi.log.clear();
+        restAt(nowhere, 100);
+        restAt(slot2, 1000);
+        EXPECT_FALSE(shown(0));
+        EXPECT_EQ(scriptedCalls("folderReadyForListing").size(), c.asked ? 1u : 0u);
+        EXPECT_TRUE(c.asked || scriptedCalls("listFolderEntries").empty());
+    }
+}
+
+TEST_F(FolderRingTest, TheFolderRingLiesWhollyOnThePointersMonitor)
+{
+    // A second monitor left of the primary one; the main ring at its right
+    // edge, the folder slot (slot 2) close to that edge.
+    scriptedUi.monitors = {{0, 0, 1920, 1080}, {-1280, 0, 1280, 1024}};
+    std::vector<FolderEntry> many;
+    for (int i = 1; i <= 24; ++i)
+        many.push_back(fileEntry("f" + std::to_string(i)));
+    scriptedUi.folders[spiele] = many;
+    scriptedUi.ctrlStates = {0, 0};
+    scriptedUi.cursor = {-10, 1020};
+    pass();
+    scriptedUi.ctrlStates = {};
+    pass();
+    ASSERT_EQ(scriptedUi.windows.at(RING_WINDOW).rect.left, -264);
+    ASSERT_EQ(scriptedUi.windows.at(RING_WINDOW).rect.top, 760);
+    // Slot 2's centre: (-264 + 187 + 32, 760 + 150 + 32) = (-45, 942).
+    restAt({-45, 942}, 400);
+    ASSERT_TRUE(shown(0));
+    const ScreenRect ring = scriptedUi.windows.at(FOLDER_RING_WINDOW).rect;
+    // Radius 276, side 616: moved left and up onto the left monitor.
+    EXPECT_EQ((std::vector<int>{ring.left, ring.top, ring.width, ring.height}),
+              (std::vector<int>{-616, 408, 616, 616}));
+    EXPECT_EQ(tooltips(0).size(), 24u);
+}
+
+} // namespace
