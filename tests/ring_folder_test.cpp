@@ -315,26 +315,38 @@ TEST_F(FolderRingTest, WhatEachEntryDoes)
     restAt(slot2, 400);
     ASSERT_TRUE(shown(0));
     scriptedUi.log.clear();
-    // A program from its own folder; a text file as a slot would; a folder in Explorer.
+    // A program from its own folder; a text file as a slot would; a folder
+    // through the shell; a copy into a folder last, which puts every ring out
+    // of sight while the shell shows its progress.
     scriptedUi.events = {controlEvent(FOLDER_RING_CONTROL + 1, ClickKind::LeftClick),
                          controlEvent(FOLDER_RING_CONTROL + 2, ClickKind::RightClick),
                          controlEvent(FOLDER_RING_CONTROL + 0, ClickKind::LeftClick),
                          dropEvent(FOLDER_RING_CONTROL + 1, {spiele + "liesmich.txt"}),
                          dropEvent(FOLDER_RING_CONTROL + 0, {spiele + "liesmich.txt"})};
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 4; ++i)
         pass();
+    EXPECT_TRUE(shown(0));
+    pass();
     EXPECT_EQ(scriptedCalls("createProcess"),
               (std::vector<std::string>{"createProcess \"" + spiele + "game.exe\"|" + spiele,
-                                        "createProcess \"C:\\Windows\\explorer.exe\" " + spiele + "Sub\\|",
-                                        "createProcess \"" + spiele + "game.exe\" \"" + spiele + "liesmich.txt\"|"}));
+                                        "createProcess \"" + spiele + "game.exe\" \"" + spiele + "liesmich.txt\"|" +
+                                            spiele}));
+    EXPECT_EQ(scriptedCalls("openFolder"), (std::vector<std::string>{"openFolder " + spiele + "Sub\\"}));
     EXPECT_EQ(scriptedCalls("copyIntoFolder"),
               (std::vector<std::string>{"copyIntoFolder " + spiele + "Sub\\|" + spiele + "liesmich.txt"}));
     EXPECT_TRUE(scriptedCalls("messageBox").empty());
     EXPECT_TRUE(scriptedCalls("showPopupMenu").empty()) << "a right click on an entry does nothing";
     EXPECT_EQ(selectedSlot, -1);
-    EXPECT_TRUE(shown(0));
+    EXPECT_FALSE(shown(0));
 
     // Gone since the ring opened: today's messages.
+    scriptedUi.ctrlAfter = 0;
+    pass(); // Ctrl let go
+    scriptedUi.cursor = nowhere;
+    scriptedUi.ctrlAfter = 0x8000;
+    pass(); // revealed where the ring was at the start
+    restAt(slot2, 400);
+    ASSERT_TRUE(shown(0));
     std::filesystem::remove_all(dir / "Spiele");
     scriptedUi.log.clear();
     scriptedUi.events = {controlEvent(FOLDER_RING_CONTROL + 1, ClickKind::LeftClick),
