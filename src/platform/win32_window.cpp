@@ -406,10 +406,7 @@ bool isOurWindow(HWND hwnd)
 
 void returnForeground(HWND before)
 {
-    // The desktop window itself takes no typing: nobody had the keyboard.
-    // (Handed the foreground, Wine's virtual desktop loses the keys pressed
-    // next, Ctrl among them.)
-    if (!before || before == GetDesktopWindow() || !IsWindow(before) || isOurWindow(before))
+    if (!before || !IsWindow(before) || isOurWindow(before))
         return;
     HWND now = GetForegroundWindow();
     if (!now || isOurWindow(now))

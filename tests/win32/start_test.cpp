@@ -210,10 +210,6 @@ TEST_F(Win32Start, TheHiddenAnchorHoldsTheForegroundUntilAProgramThatEndedHadIts
     EXPECT_NE(GetFileAttributesA(markFile.c_str()), INVALID_FILE_ATTRIBUTES) << "it ran";
     DeleteFileA(markFile.c_str());
 
-    // The desktop window had nobody's keyboard: nothing goes back to it.
-    restoreForeground(reinterpret_cast<ForegroundHandle>(GetDesktopWindow()));
-    pump(200);
-    EXPECT_EQ(GetForegroundWindow(), anchor);
     restoreForeground(reinterpret_cast<ForegroundHandle>(editor.window));
     EXPECT_TRUE(waitFor([&] { return GetForegroundWindow() == editor.window; }, 3000));
 }
