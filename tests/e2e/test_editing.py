@@ -50,8 +50,9 @@ class RingTestCase(velquor_e2e.VelquorTestCase):
                                what="the ring at the pointer")
         except AssertionError as missed:
             # What the program saw: Wine's Ctrl state, the pointer, the window in front.
-            raise AssertionError("%s; %s; pointer %r; ring %r" % (
-                missed, self.wine.inspect("foreground").decode("latin-1").strip(), self.wine.cursor(),
+            raise AssertionError("%s; %s; X focus %s; pointer %r; ring %r" % (
+                missed, self.wine.inspect("foreground").decode("latin-1").strip(), self.wine.x_focus(),
+                self.wine.cursor(),
                 (lambda w: w and (w["rect"], w["style"]))(self.ring()))) from None
 
     def conceal(self):

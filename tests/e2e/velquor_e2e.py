@@ -455,6 +455,19 @@ class WineSession:
                     break
         return self.offset
 
+    def x_focus(self):
+        """The X window with the keyboard focus as xwininfo names it, for
+        reports of input that did not arrive."""
+        focus = subprocess.run(["xdotool", "getwindowfocus"], env=self.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT).stdout.decode("latin-1").strip()
+        if not focus.isdigit():
+            return focus
+        info = subprocess.run(["xwininfo", "-id", focus], env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL).stdout.decode("latin-1")
+        lines = [line.strip() for line in info.splitlines() if "xwininfo:" in line or "Map State" in line
+                 or "Absolute upper-left" in line]
+        return focus + " " + " | ".join(lines)
+
     def move(self, x, y):
         """Moves the pointer to desktop coordinates x, y."""
         dx, dy = self.desktop_offset()
