@@ -9,6 +9,7 @@
 #include "commands/launch.h"
 #include "commands/slot_menu.h"
 #include "commands/swap.h"
+#include "commands/tray_menu.h"
 #include "platform/ui.h"
 #include "ring/ring_geometry.h"
 #include "ring/ring_window.h"
@@ -23,7 +24,7 @@ bool mainLoopPass()
 {
     const UiEvent e = waitEvent(POLL_INTERVAL);
 
-    // The slot menu of the previous pass has closed. Its choice, if one was
+    // The menu of the previous pass (a slot's or the icon's) has closed. Its choice, if one was
     // made, is this event: the keyboard goes back once the command has run,
     // otherwise before anything else happens (a started program comes after).
     const std::optional<ForegroundHandle> returnTo = std::exchange(menuForeground, std::nullopt);
@@ -43,16 +44,23 @@ bool mainLoopPass()
                 showSlotMenu();
         }
     } else if (e.kind == UiEventKind::MenuEvent) {
-        runSlotCommand(e.menuId);
+        if (!runTrayCommand(e.menuId))
+            runSlotCommand(e.menuId);
     } else if (e.kind == UiEventKind::DropEvent) {
         dropOnSlot(e.control, e.paths);
     } else if (e.kind == UiEventKind::SlotDragEvent) {
         // Only onto a slot of the ring that still stands at the pointer.
         if (revealedFlag == 1)
             swapSlots(e.control, e.target);
+    } else if (e.kind == UiEventKind::TrayIconEvent) {
+        showTrayMenu(e.x, e.y);
     }
     if (returnTo && menuChoice)
         restoreForeground(*returnTo);
+
+    // Explorer restarted: its new notification area starts empty.
+    if (trayRestarted())
+        showTrayIcon();
 
     // New monitors: a waiting ring moves to the new hidden place at once, a
     // shown one when Ctrl is released.
