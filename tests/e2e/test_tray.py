@@ -16,6 +16,7 @@ START_WITH_WINDOWS, OPEN_DATA_FOLDER, INFO, QUIT = range(4)
 ENTRY_HEIGHT = 16
 # The start of every shell link file: its header size and the link class.
 LINK_HEADER = b"\x4c\x00\x00\x00\x01\x14\x02\x00\x00\x00\x00\x00\xc0\x00\x00\x00\x00\x00\x00\x46"
+TIP = "ZV Velquor \u2013 Strg halten zeigt den Ring"
 DEFAULT_SETTINGS = b"[General]\r\nprograms = 5\r\nradius = 100\r\nskin = skin1\r\n"
 
 
@@ -93,8 +94,13 @@ class TrayTestCase(velquor_e2e.VelquorTestCase):
             self.assertEqual(f.read(), DEFAULT_SETTINGS)
 
     def test_only_the_first_start_shows_the_note(self):
-        self.start_and_wait_for_icon()
+        point = self.start_and_wait_for_icon()
         self.wine.wait_for(self.note_windows, timeout=30, what="the first start's note")
+        # The pointer on the icon shows its tooltip, the en dash as Windows' own.
+        self.wine.move(*point)
+        self.wine.wait_for(lambda: [w for w in self.wine.windows("explorer.exe")
+                                    if w["class"] == "tooltips_class32" and w["visible"] and w["wtext"] == TIP],
+                           timeout=20, what="the icon's tooltip")
         self.choose(QUIT)
         self.assertEqual(self.wine.wait_exit(timeout=30), 0)
         self.wine.wait_for(lambda: not self.note_windows(), timeout=30, what="the note gone with the icon")
