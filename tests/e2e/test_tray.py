@@ -52,7 +52,9 @@ class TrayTestCase(velquor_e2e.VelquorTestCase):
         user does. (Keys reach a menu opened from the taskbar only now and then
         under Wine once the inspector has run.)"""
         self.wine.click(*self.icon_point(), button=button)
-        menu = self.wine.wait_for(self.menu, timeout=15, what="the icon's menu")
+        self.click_entry(self.wine.wait_for(self.menu, timeout=15, what="the icon's menu"), entry)
+
+    def click_entry(self, menu, entry):
         left, top, right, bottom = menu["rect"]
         y = bottom - 3 - ENTRY_HEIGHT // 2 if entry == QUIT else top + 3 + ENTRY_HEIGHT // 2 + ENTRY_HEIGHT * entry
         time.sleep(0.5)
