@@ -243,17 +243,19 @@ std::string programFile()
 
 std::string startupFolder()
 {
-    using FreeFunction = void(WINAPI*)(LPVOID);
-    Ole32 ole;
-    auto freeMemory = ole.get<FreeFunction>("CoTaskMemFree");
-    if (!freeMemory)
+    // The shell's allocator is COM's task allocator, without loading ole32
+    // at every start for its CoTaskMemFree.
+    // https://learn.microsoft.com/windows/win32/api/shlobj_core/nf-shlobj_core-shgetmalloc
+    IMalloc* allocator = nullptr;
+    if (FAILED(SHGetMalloc(&allocator)) || !allocator)
         return std::string();
     // The folder is created when a profile lacks it, as Windows itself does.
     PWSTR path = nullptr;
     std::string folder;
     if (SUCCEEDED(SHGetKnownFolderPath(STARTUP_FOLDER, KF_FLAG_CREATE, nullptr, &path)) && path)
         folder = codePagePath(path);
-    freeMemory(path);
+    allocator->Free(path);
+    allocator->Release();
     return folder;
 }
 
