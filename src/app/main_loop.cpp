@@ -24,9 +24,10 @@ bool mainLoopPass()
 {
     const UiEvent e = waitEvent(POLL_INTERVAL);
 
-    // The menu of the previous pass (a slot's or the icon's) has closed. Its choice, if one was
-    // made, is this event: the keyboard goes back once the command has run,
-    // otherwise before anything else happens (a started program comes after).
+    // The menu of the previous pass (a slot's or the icon's) has closed. Its
+    // choice, if one was made, is this event: the keyboard goes back once the
+    // command has run, otherwise before anything else happens (a started
+    // program comes after).
     const std::optional<ForegroundHandle> returnTo = std::exchange(menuForeground, std::nullopt);
     const bool menuChoice = e.kind == UiEventKind::MenuEvent;
     if (returnTo && !menuChoice)
