@@ -376,6 +376,17 @@ TEST_F(Tray, AShortcutToAnotherCopyIsReplacedOnlyAfterYes)
     EXPECT_EQ(startupNames(), (std::vector<std::string>{"ZV Velquor.lnk"}));
 }
 
+TEST_F(Tray, AShortcutFarLargerThanAnyLinkIsNotParsed)
+{
+    std::string huge = OUR_LINK + "\n";
+    huge.resize(1024 * 1024 + 1, 'x');
+    fixture::writeBytes(link(), huge);
+    EXPECT_EQ(startupLinkState().link, StartupLink::Other);
+    huge.resize(1024 * 1024);
+    fixture::writeBytes(link(), huge);
+    EXPECT_EQ(startupLinkState().link, StartupLink::On);
+}
+
 TEST_F(Tray, AnUnreadableShortcutCountsAsAnotherCopysWithAnUnknownTarget)
 {
     fixture::writeBytes(link(), "not a link at all");

@@ -1,5 +1,6 @@
 #include "commands/start_with_windows.h"
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -9,6 +10,8 @@
 namespace {
 
 const char* const LINK_NAME = "ZV Velquor.lnk";
+// A shell link is a few kilobytes; anything far larger is not ours to parse.
+constexpr std::size_t MAX_LINK_SIZE = 1024 * 1024;
 
 // Windows compares file names without case; 1252 letters fold like ASCII ones.
 char folded(char c)
@@ -64,7 +67,8 @@ StartupLinkState startupLinkState()
     StartupLinkState state;
     state.link = StartupLink::Other;
     const std::optional<std::string> bytes = readWholeFile(path);
-    const std::optional<std::string> target = bytes ? shellLinkTarget(*bytes) : std::nullopt;
+    const std::optional<std::string> target =
+        bytes && bytes->size() <= MAX_LINK_SIZE ? shellLinkTarget(*bytes) : std::nullopt;
     if (!target)
         return state;
     const std::string program = programFile();
