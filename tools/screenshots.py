@@ -14,6 +14,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import velquor_e2e  # noqa: E402
 from test_editing import ORIGIN, REASSIGN, SKIN, RingTestCase, slot_centre  # noqa: E402
 from test_skin_guide import EXAMPLE_SKIN, install_example_skin  # noqa: E402
+from test_tray import TrayTestCase  # noqa: E402
 
 DOCS = os.path.join(ROOT, "docs")
 MARGIN = 12
@@ -218,6 +219,31 @@ class Screenshots(RingTestCase):
         finally:
             self.conceal()
         self.quit()
+
+    def test_notification_area(self):
+        tray = TrayTestCase.__new__(TrayTestCase)
+        tray.wine = self.wine
+        tray.profile = self.profile
+        point = tray.start_and_wait_for_icon()
+        taskbar_end = (point[0] - 60, point[1] - 10, velquor_e2e.DESKTOP_SIZE[0], velquor_e2e.DESKTOP_SIZE[1])
+
+        # The first start's note over the icon.
+        note = self.wine.wait_for(tray.note_windows, timeout=30, what="the first start's note")[0]
+        time.sleep(1)
+        self.save("tray-note.png", union(note["rect"], taskbar_end), margin=4)
+        self.wine.wait_for(lambda: not tray.note_windows(), timeout=60, what="the note to go")
+
+        # The icon's menu, opened with a right click, with start with Windows
+        # on and the pointer on the next entry.
+        tray.choose(0)
+        self.wine.wait_for(lambda: os.path.exists(tray.startup_link()), timeout=20, what="the shortcut")
+        self.wine.click(*point, button=3)
+        menu = self.wine.wait_for(tray.menu, timeout=15, what="the icon's menu")
+        self.wine.move(menu["rect"][0] + 40, menu["rect"][1] + 3 + 16 + 8)
+        time.sleep(1.5)
+        self.save("tray-menu.png", union(menu["rect"], taskbar_end), margin=4)
+        tray.click_entry(menu, 3)
+        self.assertEqual(self.wine.wait_exit(timeout=30), 0)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "commands/launch.h"
 #include "commands/slot_menu.h"
 #include "commands/swap.h"
+#include "commands/tray_menu.h"
 #include "platform/ui.h"
 #include "ring/folder_ring.h"
 #include "ring/ring_geometry.h"
@@ -29,9 +30,10 @@ bool mainLoopPass()
     // keyboard back before anything else happens.
     settleStart();
 
-    // The slot menu of the previous pass has closed. Its choice, if one was
-    // made, is this event: the keyboard goes back once the command has run,
-    // otherwise before anything else happens (a started program comes after).
+    // The menu of the previous pass (a slot's or the icon's) has closed. Its
+    // choice, if one was made, is this event: the keyboard goes back once the
+    // command has run, otherwise before anything else happens (a started
+    // program comes after).
     const std::optional<ForegroundHandle> returnTo = std::exchange(menuForeground, std::nullopt);
     const bool menuChoice = e.kind == UiEventKind::MenuEvent;
     if (returnTo && !menuChoice)
@@ -58,7 +60,8 @@ bool mainLoopPass()
         }
     } else if (e.kind == UiEventKind::MenuEvent) {
         closeFolderRings(0);
-        runSlotCommand(e.menuId);
+        if (!runTrayCommand(e.menuId))
+            runSlotCommand(e.menuId);
     } else if (e.kind == UiEventKind::DropEvent) {
         if (item) {
             dropOnPath(item->path, item->isFolder, e.paths);
@@ -72,9 +75,16 @@ bool mainLoopPass()
             closeFolderRings(0);
             swapSlots(e.control, e.target);
         }
+    } else if (e.kind == UiEventKind::TrayIconEvent) {
+        closeFolderRings(0);
+        showTrayMenu(e.x, e.y);
     }
     if (returnTo && menuChoice)
         restoreForeground(*returnTo);
+
+    // Explorer restarted: its new notification area starts empty.
+    if (trayRestarted())
+        showTrayIcon();
 
     // New monitors: a waiting ring moves to the new hidden place at once, a
     // shown one when Ctrl is released.

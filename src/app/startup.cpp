@@ -8,6 +8,8 @@
 #include "app/main_loop.h"
 #include "commands/launch.h"
 #include "commands/slot_menu.h"
+#include "commands/start_with_windows.h"
+#include "commands/tray_menu.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "ring/ring_window.h"
@@ -32,17 +34,25 @@ bool windowsOpen = false;
 // are told. A session end that was called off counts for nothing; a request
 // to close this program alone ends the run as the quit command does.
 bool sessionSaved = false;
+// The icon leaves the notification area with the session, and comes back
+// when the end is called off.
+bool iconGoneWithSession = false;
 
 void saveAtSessionEnd(bool ending, bool closeApp)
 {
     if (!ending) {
         sessionSaved = false;
+        if (iconGoneWithSession)
+            showTrayIcon();
+        iconGoneWithSession = false;
         return;
     }
     if (sessionSaved)
         return;
     sessionSaved = true;
     saveSettings();
+    iconGoneWithSession = trayIconShown();
+    hideTrayIcon();
     if (closeApp)
         quitFlag = 1;
 }
@@ -89,6 +99,7 @@ void startup()
     startForeground.reset();
     windowsOpen = false;
     sessionSaved = false;
+    iconGoneWithSession = false;
 
     // A second copy on the same data folder would undo the first one's
     // changes: it touches no file and points to the running one.
@@ -114,17 +125,23 @@ void startup()
     loadSettings();
     loadSkinLayers();
     allocateSlotTable();
+    const bool firstStart = !folderExists(dataFolderPath());
     if (!prepareDataFolder())
         shutdown();
     if (changeResolved && resolution != Resolution::Unreadable)
         removeTemporaries(dataFolderPath());
     removeTemporaries(skinsFolderPath());
+    removeStartupTemporaries();
     loadSlots();
     openAnchor();
     windowsOpen = true;
     const ScreenPoint hidden = hiddenPosition();
     openRing(hidden.x, hidden.y);
     buildSlotMenu();
+    buildTrayMenu();
+    showTrayIcon();
+    if (firstStart)
+        showFirstStartNote();
     onSessionEnd(saveAtSessionEnd);
     mainLoop();
     saveSettings();
@@ -163,6 +180,7 @@ void shutdown()
 {
     // Controls and the tooltips go with their windows; the slot menu is no window.
     if (windowsOpen) {
+        hideTrayIcon();
         closeWindow(RING_WINDOW);
         closeWindow(ANCHOR_WINDOW);
         windowsOpen = false;

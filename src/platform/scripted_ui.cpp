@@ -231,6 +231,14 @@ void appendMenuSeparator(int menu)
 
 void showPopupMenu(int menu, int window, int x, int y) { record("showPopupMenu" + numbers({menu, window, x, y})); }
 
+void checkMenuEntry(int menu, int id, bool checked)
+{
+    for (ScriptedMenuEntry& entry : scriptedUi.menus[menu])
+        if (entry.id == id)
+            entry.checked = checked;
+    record("checkMenuEntry" + numbers({menu, id, checked ? 1 : 0}));
+}
+
 BoxAnswer messageBox(const std::string& title, const std::string& text, bool yesNo)
 {
     record("messageBox " + title + "|" + text + (yesNo ? "|yesno" : "|ok"));
@@ -499,4 +507,62 @@ void copyIntoFolder(const std::vector<std::string>& items, const std::string& fo
     for (const std::string& item : items)
         line += "|" + item;
     record(line);
+}
+
+// The notification area and start with Windows.
+
+bool addTrayIcon(const std::string& tip)
+{
+    record("addTrayIcon " + tip);
+    if (!scriptedUi.trayAvailable)
+        return false;
+    scriptedUi.trayTip = tip;
+    return true;
+}
+
+bool removeTrayIcon()
+{
+    record("removeTrayIcon");
+    const bool there = scriptedUi.trayTip.has_value();
+    scriptedUi.trayTip.reset();
+    return there;
+}
+
+bool showTrayNote(const std::string& title, const std::string& text)
+{
+    record("showTrayNote " + title + "|" + text);
+    return scriptedUi.trayTip.has_value();
+}
+
+// A state read in every pass, kept out of the log.
+bool trayRestarted()
+{
+    if (scriptedUi.trayRestarts == 0)
+        return false;
+    --scriptedUi.trayRestarts;
+    return true;
+}
+
+std::string programFile() { return scriptedUi.programFile; }
+
+std::string startupFolder() { return scriptedUi.startupFolder; }
+
+// The double's links: a marker line, the target and the working folder.
+std::optional<std::string> shellLinkBytes(const std::string& target, const std::string& workingFolder)
+{
+    record("shellLinkBytes " + target + "|" + workingFolder);
+    if (!scriptedUi.shellLinksWork)
+        return std::nullopt;
+    return "scripted link\n" + target + "\n" + workingFolder;
+}
+
+std::optional<std::string> shellLinkTarget(const std::string& bytes)
+{
+    const std::string marker = "scripted link\n";
+    if (bytes.compare(0, marker.size(), marker) != 0)
+        return std::nullopt;
+    const std::size_t end = bytes.find('\n', marker.size());
+    if (end == std::string::npos)
+        return std::nullopt;
+    return bytes.substr(marker.size(), end - marker.size());
 }

@@ -37,6 +37,7 @@ struct ScriptedControl {
 struct ScriptedMenuEntry {
     int id = -1; // -1 for a separator
     std::string text;
+    bool checked = false;
 };
 
 // Thrown by endProcess so that a test can see the process end.
@@ -76,6 +77,13 @@ struct ScriptedUi {
     int displayChanges = 0;              // displayChanged answers true this many times
     ForegroundFacts foreground;          // no foreground window unless set
     bool otherCopyRuns = false;
+    // The notification area and start with Windows.
+    bool trayAvailable = true;           // addTrayIcon answer
+    int trayRestarts = 0;                // trayRestarted answers true this many times
+    std::optional<std::string> trayTip;  // the icon's tooltip while it is there
+    std::string programFile = "C:\\Tools\\velquor\\velquor.exe";
+    std::string startupFolder;           // empty: unknown
+    bool shellLinksWork = true;          // shellLinkBytes answers nullopt when false
 
     std::vector<std::string> log;
     std::map<int, ScriptedWindow> windows;

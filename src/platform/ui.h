@@ -18,10 +18,11 @@ constexpr int CHOOSER_WINDOW = 2;
 constexpr int NO_WINDOW = -1;
 // Menu numbers.
 constexpr int SLOT_MENU = 0;
+constexpr int TRAY_MENU = 1;
 
 constexpr int WAIT_FOREVER = -1;
 
-enum class UiEventKind { Nothing, ControlEvent, MenuEvent, CloseRequest, DropEvent, SlotDragEvent };
+enum class UiEventKind { Nothing, ControlEvent, MenuEvent, CloseRequest, DropEvent, SlotDragEvent, TrayIconEvent };
 enum class ClickKind { LeftClick, RightClick, LeftDoubleClick, RightDoubleClick, DragStart };
 
 struct UiEvent {
@@ -35,6 +36,10 @@ struct UiEvent {
     // picture control `target` of the same window, or over none (-1).
     std::vector<std::string> paths;
     int target = -1;
+    // TrayIconEvent: the notification-area icon was clicked with either
+    // button or chosen with the keyboard; its menu belongs at (x, y) on the screen.
+    int x = 0;
+    int y = 0;
 };
 
 struct ScreenPoint {
@@ -108,6 +113,7 @@ void appendMenuSeparator(int menu);
 // Opens the menu with its top-left corner at (x, y), owned by `window`; a
 // choice is posted to the owner and arrives later as a MenuEvent.
 void showPopupMenu(int menu, int window, int x, int y);
+void checkMenuEntry(int menu, int id, bool checked);
 
 enum class BoxAnswer { Ok, Yes, No };
 // Message box without icon, owned by the foreground window when it is one of
@@ -221,3 +227,23 @@ void raiseWindow(int window);
 // Copies files and folders into a folder with the system's own operation:
 // its progress, its questions on name clashes, undo allowed; never moves.
 void copyIntoFolder(const std::vector<std::string>& items, const std::string& folder);
+
+// The notification area and start with Windows.
+// The program icon in the notification area, owned by the anchor window, with
+// a tooltip; false when there is no notification area (no Explorer).
+bool addTrayIcon(const std::string& tip);
+bool removeTrayIcon();
+// A notification from the icon (a balloon), without sound.
+bool showTrayNote(const std::string& title, const std::string& text);
+// True once after the notification area came back (Explorer restarted) since
+// the previous call: the icon must then be added again.
+bool trayRestarted();
+// This program's file, and the user's Startup folder (ending without a
+// backslash); in the system's code page, empty when unknown.
+std::string programFile();
+std::string startupFolder();
+// A shell link (.lnk) to target that starts in workingFolder, as the bytes of
+// its file; nullopt when the shell cannot make one.
+std::optional<std::string> shellLinkBytes(const std::string& target, const std::string& workingFolder);
+// The target of a shell link's bytes; nullopt when they are none.
+std::optional<std::string> shellLinkTarget(const std::string& bytes);

@@ -129,5 +129,8 @@ void releaseChoosers();
 // files; a drop becomes a DropEvent and its handle is released.
 void acceptDrops(HWND control);
 void takeDrop(HWND control, int number, HDROP drop);
+// The notification area (win32_tray.cpp): the icon's callbacks and Explorer's
+// restart as the anchor window gets them; true when the message was one of them.
+bool takeTrayMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 } // namespace win32

@@ -93,6 +93,8 @@ void (*sessionEndHandler)(bool ending, bool closeApp) = nullptr;
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (takeTrayMessage(hwnd, message, wParam, lParam))
+        return 0;
     switch (message) {
     case WM_QUERYENDSESSION:
         return TRUE;

@@ -21,6 +21,7 @@ MENU_IDS = {b"Button neu belegen": 0, b"Diesen Button l\xf6schen": 1, b"Neuen Bu
             b"Skin \xe4ndern": 5, b"Info": 4, b"Beenden": 3}
 # Position of each command among the menu's entries, separators left out.
 REASSIGN, DELETE, ADD, SKIN, INFO, QUIT = range(6)
+COMMANDS = [t for t in MENU_TEXTS if t is not None]
 PROGRAM_MISSING = b"Das Programm existiert nicht oder befindet\rsich auf einem nicht angeschlossenen Medium!"
 
 
@@ -78,8 +79,16 @@ class RingTestCase(velquor_e2e.VelquorTestCase):
         return self.wine.wait_for(self.popup_menu, timeout=10, what="the slot menu")
 
     def choose(self, i, command):
-        self.open_menu(i)
-        self.wine.key(*(["Down"] * (command + 1)), "Return")
+        """Clicks the command's entry in slot i's menu. (Under Wine, keys stop
+        reaching a menu once Explorer's taskbar shows, as it does with
+        velquor's icon in the notification area, after the ring was rebuilt.)"""
+        left, top, _, _ = self.open_menu(i)["rect"]
+        # Below the menu's border, text entries are 16 pixels high, separators 9.
+        y = top + 3
+        for text in MENU_TEXTS[:MENU_TEXTS.index(COMMANDS[command])]:
+            y += 9 if text is None else 16
+        time.sleep(0.3)
+        self.wine.click(left + 30, y + 8)
 
     def dialog(self, title, cls="#32770"):
         return self.wine.wait_window(title=title, cls=cls, timeout=20)

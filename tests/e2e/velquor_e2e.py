@@ -376,7 +376,9 @@ class WineSession:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 
     def tooltips(self):
-        return [r["text"] for r in parse_records(self.inspect("tooltip")) if r["kind"] == "tooltip"]
+        """Texts of the program's visible tooltips; Explorer's (the icon's tip
+        and the note of a first start) are not the program's."""
+        return [w["text"] for w in self.windows() if w["class"] == "tooltips_class32" and w["visible"]]
 
     def focus(self):
         """(foreground window, control with the keyboard focus in its thread,
