@@ -66,18 +66,6 @@ void enableWindows(const std::vector<HWND>& disabled)
             EnableWindow(hwnd, TRUE);
 }
 
-// A path in the system's code page as UTF-16.
-std::wstring wideFromCodePage(const std::string& path)
-{
-    const int size = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    if (size <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), size);
-    wide.resize(static_cast<std::size_t>(size) - 1);
-    return wide;
-}
-
 // The Programs folder ("C:\Program Files"); empty when the shell does not say.
 std::wstring programsFolder()
 {

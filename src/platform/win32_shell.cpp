@@ -208,8 +208,6 @@ std::string codePagePath(const std::wstring& path)
     return text;
 }
 
-namespace {
-
 std::wstring wideFromCodePage(const std::string& text)
 {
     const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
@@ -220,6 +218,8 @@ std::wstring wideFromCodePage(const std::string& text)
     wide.resize(static_cast<std::size_t>(size) - 1);
     return wide;
 }
+
+namespace {
 
 // Critical-error boxes ("There is no disk in the drive") are not shown for
 // calls on this thread while it lives; the old mode comes back after.

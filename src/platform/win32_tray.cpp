@@ -98,17 +98,6 @@ void release(Interface*& object)
     object = nullptr;
 }
 
-std::wstring wideFromCodePage(const std::string& text)
-{
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (size <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), size);
-    wide.resize(static_cast<std::size_t>(size) - 1);
-    return wide;
-}
-
 // A new, empty shell link object and a memory stream.
 struct LinkObjects {
     IShellLinkW* link = nullptr;

@@ -33,6 +33,8 @@ std::optional<Picture> captureIcon(HICON icon);
 // A path in the system's code page, by its short name when the code page
 // cannot hold its letters; empty when neither works.
 std::string codePagePath(const std::wstring& path);
+// A path in the system's code page as UTF-16.
+std::wstring wideFromCodePage(const std::string& text);
 
 // What shellExecute hands to ShellExecuteExA; its texts point into the
 // arguments, which must outlive it.
