@@ -490,7 +490,32 @@ class WineSession:
         """Presses and releases keys, e.g. key("Return") or key("alt+F4")."""
         self._xdotool("key", "--delay", "50", *keys)
 
+    def _desktop_x_windows(self):
+        """The X window of Wine's desktop first, then every X window below it."""
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL).stdout.decode("latin-1")
+        desktop = next((line.split()[0] for line in tree.splitlines() if "Wine desktop" in line), None)
+        if desktop is None:
+            return []
+        below = subprocess.run(["xwininfo", "-id", desktop, "-tree"], env=self.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL).stdout.decode("latin-1")
+        return [int(desktop, 16)] + [int(line.split()[0], 16) for line in below.splitlines()
+                                     if line.strip().startswith("0x")]
+
+    def keep_keys_on_the_desktop(self):
+        """X hands a key only to the window with its keyboard focus. When a
+        popup of Wine's closes, that focus can be left outside Wine's desktop,
+        and Wine never sees the next key (Ctrl stays up for every program);
+        then the focus goes back to the desktop, as a click on it would."""
+        windows = self._desktop_x_windows()
+        focus = subprocess.run(["xdotool", "getwindowfocus"], env=self.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL).stdout.decode("latin-1").strip()
+        if windows and (not focus.isdigit() or int(focus) not in windows):
+            print("X keyboard focus %r was outside Wine's desktop: given back to it" % focus, file=sys.stderr)
+            self._xdotool("windowfocus", "--sync", str(windows[0]))
+
     def key_down(self, key):
+        self.keep_keys_on_the_desktop()
         self._xdotool("keydown", key)
 
     def key_up(self, key):
