@@ -196,14 +196,16 @@ TEST_F(FolderRingTest, DocumentsOfOneTypeAskTheShellOnceProgramsAndFoldersEach)
     scriptedUi.folders[spiele] = {fileEntry("a.txt"), fileEntry("b.txt"), fileEntry("C.TXT"), fileEntry("p.exe"),
                                   fileEntry("q.exe"), fileEntry("r.lnk"), fileEntry("s.lnk"), fileEntry("ohne"),
                                   fileEntry("ohne2"), folderEntry("d1"), folderEntry("d2"), fileEntry("x.doc")};
-    scriptedUi.shellIcons[spiele + "a.txt"] = testIcon(32, 32);
+    scriptedUi.typeIcons["a.txt"] = testIcon(32, 32);
     restAt(slot2, 400);
     ASSERT_TRUE(shown(0));
+    // Folders and programs by path; documents by name alone, once per type.
     const std::string asked = "shellIconPicture " + spiele;
     EXPECT_EQ(scriptedCalls("shellIconPicture"),
-              (std::vector<std::string>{asked + "d1\\", asked + "d2\\", asked + "a.txt", asked + "ohne",
-                                        asked + "ohne2", asked + "p.exe", asked + "q.exe", asked + "r.lnk",
-                                        asked + "s.lnk", asked + "x.doc"}));
+              (std::vector<std::string>{asked + "d1\\", asked + "d2\\", asked + "ohne", asked + "ohne2",
+                                        asked + "p.exe", asked + "q.exe", asked + "r.lnk", asked + "s.lnk"}));
+    EXPECT_EQ(scriptedCalls("typeIconPicture"),
+              (std::vector<std::string>{"typeIconPicture a.txt", "typeIconPicture x.doc"}));
     // b.txt and C.TXT show the face made for a.txt.
     const auto faceOf = [](int i) { return scriptedUi.controls.at(FOLDER_RING_CONTROL + i).picture->pixels; };
     EXPECT_EQ(faceOf(3), faceOf(2));

@@ -313,6 +313,15 @@ std::optional<Picture> shellIconPicture(const std::string& path)
     return it->second;
 }
 
+std::optional<Picture> typeIconPicture(const std::string& name)
+{
+    record("typeIconPicture " + name);
+    auto it = scriptedUi.typeIcons.find(name);
+    if (it == scriptedUi.typeIcons.end())
+        return std::nullopt;
+    return it->second;
+}
+
 bool folderReadyForListing(const std::string& folder)
 {
     record("folderReadyForListing " + folder);

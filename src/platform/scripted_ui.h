@@ -64,6 +64,7 @@ struct ScriptedUi {
     std::deque<std::optional<std::string>> folderChoices; // nullopt: cancelled
     std::string profileFolder;
     std::map<std::string, Picture> shellIcons; // shellIconPicture answers by path
+    std::map<std::string, Picture> typeIcons;  // typeIconPicture answers by name
     bool createProcessSucceeds = true;
     bool shellExecuteSucceeds = true;
     ForegroundHandle foregroundWindow = 0; // foregroundHandle answer

@@ -144,6 +144,9 @@ std::string shellProfileFolder();
 // The large shell icon of a path drawn on KEY_COLOUR, an RGB picture whose
 // size follows the icon's hot spot; nullopt when there is no icon.
 std::optional<Picture> shellIconPicture(const std::string& path);
+// The same for every file of a name's type (documents), asked without
+// reading the file or its folder.
+std::optional<Picture> typeIconPicture(const std::string& name);
 // One entry of a folder as Explorer lists it.
 struct FolderEntry {
     std::string name;

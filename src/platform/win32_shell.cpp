@@ -339,6 +339,19 @@ std::optional<Picture> shellIconPicture(const std::string& path)
     return captureIcon(info.hIcon);
 }
 
+std::optional<Picture> typeIconPicture(const std::string& name)
+{
+    // With SHGFI_USEFILEATTRIBUTES the shell acts as if a normal file of this
+    // name existed: no disk access, and no parse of a folder of thousands.
+    // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shgetfileinfoa
+    initialiseCom();
+    SHFILEINFOA info{};
+    SHGetFileInfoA(name.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof(info), SHGFI_ICON | SHGFI_USEFILEATTRIBUTES);
+    if (!info.hIcon)
+        return std::nullopt;
+    return captureIcon(info.hIcon);
+}
+
 std::optional<Picture> loadSystemPicture(const std::string& path)
 {
     const std::optional<std::string> bytes = readWholeFile(path);

@@ -128,7 +128,7 @@ void openFolderRing(int level, int from, const std::string& path, ScreenPoint ce
     setWindowBackground(window, KEY_COLOUR);
     makeWindowLayered(window, KEY_COLOUR);
     // Documents of one type share their type's icon: the shell is asked once
-    // per type. The faces go once the controls have their copies.
+    // per type, by name alone. The faces go once the controls have their copies.
     std::map<std::string, std::optional<Picture>> typeFaces;
     for (int i = 0; i < count; ++i) {
         const FolderItem& item = ring.items[static_cast<std::size_t>(i)];
@@ -139,7 +139,8 @@ void openFolderRing(int level, int from, const std::string& path, ScreenPoint ce
         const auto known = shared ? typeFaces.find(extensionOf(item.path)) : typeFaces.end();
         std::optional<Picture> face;
         if (known == typeFaces.end()) {
-            std::optional<Picture> icon = shellIconPicture(item.path);
+            std::optional<Picture> icon = shared ? typeIconPicture(item.path.substr(item.path.rfind('\\') + 1))
+                                                 : shellIconPicture(item.path);
             face = icon ? faceFromIcon(std::move(*icon)) : std::nullopt;
             if (shared)
                 typeFaces[extensionOf(item.path)] = face;

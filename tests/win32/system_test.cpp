@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/files.h"
@@ -142,6 +143,27 @@ TEST_F(Win32System, ShellIconsAreCapturedOnTheKeyColour)
         EXPECT_TRUE(isKey(*icon, 0, 0) && isKey(*icon, 31, 0) && isKey(*icon, 0, 31) && isKey(*icon, 31, 31)) << path;
         EXPECT_GT(nonKeyPixels(*icon, 8, 24), 64) << path;
     }
+}
+
+TEST_F(Win32System, ADocumentTypesIconNeedsNoFile)
+{
+    char temp[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, temp);
+    const std::string existing = std::string(temp) + "velquor-type.txt";
+    const std::string missing = std::string(temp) + "velquor-never-made.txt";
+    FILE* file = std::fopen(existing.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    DeleteFileA(missing.c_str());
+    const std::optional<Picture> byPath = shellIconPicture(existing);
+    const std::optional<Picture> byName = typeIconPicture("velquor-never-made.txt");
+    DeleteFileA(existing.c_str());
+    ASSERT_TRUE(byPath.has_value());
+    ASSERT_TRUE(byName.has_value()) << "a name alone gets its type's icon";
+    EXPECT_EQ(byName->width, 32);
+    EXPECT_EQ(byName->height, 32);
+    EXPECT_EQ(byName->pixels, byPath->pixels) << "the same icon a file of that type shows";
+    EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing was made on disk";
 }
 
 TEST_F(Win32System, CaptureIconFollowsTheHotSpot)
