@@ -79,12 +79,8 @@ class DragAndDropTest(RingTestCase):
 
         self.reveal()
         try:
-            self.wine.move(*slot_centre(1))
-            time.sleep(2.5)
+            self.assertEqual(self.slot_tooltip(1), "mark.exe")
             self.wine.screenshot(os.path.join(self.wine.artifacts, "dropped-slot.png"))
-            tips = self.wine.tooltips()
-            if tips:
-                self.assertIn("mark.exe", tips)
             self.wine.click(*slot_centre(1), button=1)
         finally:
             self.conceal()
@@ -216,13 +212,10 @@ class DragAndDropTest(RingTestCase):
             self.conceal()
 
     def tooltip_at(self, slot):
-        """The tooltip shown over a slot of the revealed ring, or None."""
+        """The tooltip shown over a slot of the revealed ring."""
         self.reveal()
         try:
-            self.wine.move(*slot_centre(slot))
-            time.sleep(2.5)
-            tips = self.wine.tooltips()
-            return tips[0] if tips else None
+            return self.slot_tooltip(slot)
         finally:
             self.conceal()
 
@@ -262,9 +255,7 @@ class DragAndDropTest(RingTestCase):
         self.assertEqual(sorted(n for n in os.listdir(self.data_folder()) if n != "Skins"), sorted(before))
         self.wine.screenshot(os.path.join(self.wine.artifacts, "swapped.png"))
         for slot, name in ((0, "second.exe"), (2, "first.exe")):
-            tip = self.tooltip_at(slot)
-            if tip is not None:
-                self.assertEqual(tip, name)
+            self.assertEqual(self.tooltip_at(slot), name)
         self.assertFalse(os.path.exists(os.path.join(self.drive_c, "Tools", "mark.txt")), "a drag starts nothing")
         self.quit()
 

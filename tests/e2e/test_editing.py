@@ -59,6 +59,30 @@ class RingTestCase(velquor_e2e.VelquorTestCase):
     def conceal(self):
         self.wine.key_up("Control_L")
 
+    def apply_skin(self, chooser, row):
+        """Clicks "Skin aendern" in the chooser, after choosing row `row` of its
+        list (None: with no row chosen)."""
+        if row is not None:
+            skin_list = [c for c in chooser["children"] if c["class"].lower() == "listbox"][0]
+            left, top, right, _ = skin_list["rect"]
+            self.wine.click((left + right) // 2, top + 6)  # the first row
+            for _ in range(row):
+                self.wine.key("Down")
+        apply = [c for c in chooser["children"] if c["text"] == "Skin \xe4ndern"][0]["rect"]
+        self.wine.click((apply[0] + apply[2]) // 2, (apply[1] + apply[3]) // 2)
+
+    def skip_unread_menu(self, menu):
+        """Skips the check at hand, saying why, when the inspector could not
+        read the menu's entries: Wine keeps them in the owning process."""
+        if not menu["items"]:
+            self.skipTest("the menu's entries are kept in velquor's process and cannot be read from another")
+
+    def slot_tooltip(self, i):
+        """The tooltip over slot i of the revealed ring; a test fails when none shows."""
+        tip = self.wine.tooltip_over(*slot_centre(i))
+        self.assertIsNotNone(tip, "no tooltip showed over slot %d" % i)
+        return tip
+
     def click_slot(self, i, button):
         """Reveals the ring, clicks slot i and lets go of Ctrl again."""
         self.reveal()
@@ -129,7 +153,8 @@ class EditingTest(RingTestCase):
         menu = self.open_menu(2)
         cx, cy = slot_centre(2)
         self.assertEqual(menu["rect"][:2], (cx - 1, cy - 1), "the menu opens at the pointer less one")
-        if menu["items"]:
+        with self.subTest("the menu's texts"):
+            self.skip_unread_menu(menu)
             texts = [None if item["separator"] else item["text"].encode("latin-1") for item in menu["items"]]
             self.assertEqual(texts, MENU_TEXTS)
         self.wine.key(*(["Down"] * (INFO + 1)), "Return")
@@ -180,17 +205,14 @@ class EditingTest(RingTestCase):
         # The face shows on the ring, and the tooltip names the file.
         self.reveal()
         try:
-            self.wine.move(*slot_centre(1))
-            time.sleep(2.5)
+            tip = self.slot_tooltip(1)
             self.wine.screenshot(os.path.join(self.wine.artifacts, "bound-slot.png"))
-            tips = self.wine.tooltips()
             picture = self.wine.grab()
             x, y = slot_centre(1)
             middle = [self.wine.pixel(x + dx, y + dy, picture) for dx in range(-8, 9, 4) for dy in range(-8, 9, 4)]
             self.assertTrue(any(abs(r - 203) > 12 or abs(g - 203) > 12 for r, g, _ in middle),
                             "the icon shows in the middle of the face")
-            if tips:
-                self.assertIn("mark.exe", tips)
+            self.assertEqual(tip, "mark.exe")
             self.wine.click(*slot_centre(1), button=1)
         finally:
             self.conceal()
@@ -292,21 +314,33 @@ class EditingTest(RingTestCase):
                                            for w in self.wine.windows()), timeout=10, what="the chooser to close")
         self.assertEqual(self.settings(), b"[General]\r\nprograms = 5\r\nradius = 100\r\nskin = skin1\r\n")
 
-        # Skin aendern without a choice applies the last listed skin, skin2.
+        # Skin aendern without a choice applies the last listed skin. Which one
+        # that is follows the folder's order; when it is the current skin1,
+        # skin2 is chosen first, so that applying the last listed is a change.
         self.choose(0, SKIN)
         chooser = self.dialog("Skin \xe4ndern...", cls=None)
         rows = [c for c in chooser["children"] if c["class"].lower() == "listbox"][0]["rows"]
-        apply = [c for c in chooser["children"] if c["text"] == "Skin \xe4ndern"][0]["rect"]
-        self.wine.click((apply[0] + apply[2]) // 2, (apply[1] + apply[3]) // 2)
-        self.wine.wait_for(lambda: b"skin = " + rows[-1].encode("latin-1") in self.settings(), timeout=20,
-                           what="the new skin saved")
+        last = rows[-1]
+        if last == "skin1":
+            self.apply_skin(chooser, rows.index("skin2"))
+            self.wine.wait_for(lambda: b"skin = skin2\r\n" in self.settings(), timeout=20, what="skin2 chosen")
+            self.choose(0, SKIN)
+            chooser = self.dialog("Skin \xe4ndern...", cls=None)
+        self.apply_skin(chooser, None)
+        self.wine.wait_for(lambda: self.settings().endswith(b"skin = " + last.encode("latin-1") + b"\r\n"),
+                           timeout=20, what="the last listed skin, %s, saved" % last)
+        # The top slot's empty layer: skin1 a light grey disc, skin2 a blue one
+        # over the desktop's blue; the bare desktop there is neither.
+        expected = {"skin1": (203, 203, 203), "skin2": (92, 134, 172)}[last]
+        near = lambda colour: all(abs(c - e) <= 12 for c, e in zip(colour, expected))  # noqa: E731
+        desktop = self.wine.pixel(*slot_centre(0))
+        self.assertFalse(near(desktop), "the hidden ring leaves the desktop there: %r" % (desktop,))
         self.reveal()
         try:
-            time.sleep(0.5)
-            self.wine.screenshot(os.path.join(self.wine.artifacts, "skin2.png"))
-            r, g, b = self.wine.pixel(*slot_centre(0))
-            if rows[-1] == "skin2":
-                self.assertTrue(b > r + 40, "the blue skin shows: %r" % ((r, g, b),))
+            shown = self.wine.wait_for(lambda: (lambda c: c if near(c) else None)(self.wine.pixel(*slot_centre(0))),
+                                       timeout=10, what="%s's empty slot %r" % (last, expected))
+            self.wine.screenshot(os.path.join(self.wine.artifacts, "last-listed-skin.png"))
+            self.assertTrue(near(shown))
         finally:
             self.conceal()
         self.quit()
@@ -344,7 +378,8 @@ class CodePageTest(RingTestCase):
         self.start_ring()
 
         menu = self.open_menu(2)
-        if menu["items"]:
+        with self.subTest("the menu's texts"):
+            self.skip_unread_menu(menu)
             texts = [None if item["separator"] else item["wtext"] for item in menu["items"]]
             self.assertEqual(texts, [t and t.decode("cp1252") for t in MENU_TEXTS])
         self.wine.key(*(["Down"] * (INFO + 1)), "Return")

@@ -39,21 +39,23 @@ class FirstRunTest(velquor_e2e.VelquorTestCase):
         self.assertFalse(os.path.exists(data_folder))
 
         self.wine.start()
-        installed = lambda: all(os.path.isfile(os.path.join(skins, n)) for n in LAYER_FILES) or \
-            not self.wine.running()
-        self.wine.wait_for(installed, timeout=60, what="the built-in skins")
-        ended_by_itself = not self.wine.running()
-        self.assertEqual(self.finish_program(), 0)
+        # The ring stands with six slots, the skins written, and the program
+        # goes on running: it ends only when the user ends it.
+        self.wine.wait_for(lambda: any(w["visible"] and len(w["children"]) == 6 and w["class"] not in
+                                       velquor_e2e.SYSTEM_CLASSES for w in self.wine.windows()),
+                           timeout=60, what="the ring of six slots")
+        self.assertTrue(all(os.path.isfile(os.path.join(skins, n)) for n in LAYER_FILES), "the built-in skins")
+        self.assertFalse(os.path.exists(os.path.join(data_folder, "data.ini")), "no settings file before the end")
+        self.assertTrue(self.wine.running(), "the first run goes on")
+        self.assertEqual(self.finish_program(settle=0), 0)
 
         self.assertTrue(os.path.isdir(skins))
         self.assertEqual(sorted(os.listdir(skins)), LAYER_FILES)
         for name in LAYER_FILES:
             self.assert_layer_file(os.path.join(skins, name))
 
-        settings = os.path.join(data_folder, "data.ini")
-        if not ended_by_itself or os.path.exists(settings):
-            with open(settings, "rb") as f:
-                self.assertEqual(f.read(), DEFAULT_SETTINGS)
+        with open(os.path.join(data_folder, "data.ini"), "rb") as f:
+            self.assertEqual(f.read(), DEFAULT_SETTINGS, "the settings written at the end")
         self.assertEqual([n for n in os.listdir(data_folder) if n not in ("Skins", "data.ini")], [],
                          "no slot files on a first run")
 

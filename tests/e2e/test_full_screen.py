@@ -47,11 +47,14 @@ class FullScreenTest(velquor_e2e.VelquorTestCase):
         self.wine.key_down("Control_L")
         try:
             if expected == HIDDEN:
-                # Many passes of the loop: the ring never leaves its hidden place.
+                # Many passes of the loop: the ring never leaves its hidden place,
+                # while Wine is seen to hold Ctrl for every program.
+                self.wine.wait_for(self.wine.ctrl_held, timeout=10, what="Wine seeing Ctrl held")
                 deadline = time.monotonic() + settle
                 while time.monotonic() < deadline:
                     self.assertEqual(ring_window(self.wine)["rect"], HIDDEN)
                     time.sleep(0.2)
+                self.assertTrue(self.wine.ctrl_held(), "Ctrl was held through the quiet seconds")
             rect = self.wine.wait_for(
                 lambda: (lambda w: w["rect"] if w and w["rect"] == expected else None)(ring_window(self.wine)),
                 timeout=15, what="the ring at %r" % (expected,))

@@ -22,6 +22,7 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
     ring = Editing.ring
     reveal = Editing.reveal
     conceal = Editing.conceal
+    slot_tooltip = Editing.slot_tooltip
     click_slot = Editing.click_slot
     popup_menu = Editing.popup_menu
     open_menu = Editing.open_menu
@@ -34,6 +35,16 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
     seed_data_folder = Editing.seed_data_folder
     static_texts = Editing.static_texts
     del Editing
+
+    def commands_done(self):
+        """Waits until velquor has carried out every command chosen so far: it
+        runs them one after the other, so once the info box chosen now shows,
+        the earlier ones are done."""
+        self.choose(0, test_editing.INFO)
+        box = self.dialog("ZV Velquor")
+        self.wine.close_window(box["hwnd"])
+        self.wine.wait_for(lambda: not any(w["text"] == "ZV Velquor" and w["visible"] for w in self.wine.windows()),
+                           timeout=10, what="the info box to close")
 
     def slot_count(self, count, what):
         return self.wine.wait_for(lambda: (lambda w: w if w and len(w["children"]) == count else None)(self.ring()),
@@ -121,7 +132,7 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
         self.slot_count(6, "the ring window")
 
         self.choose(1, test_editing.DELETE)
-        time.sleep(3)
+        self.commands_done()
         self.slot_count(6, "the ring as it was")
         release()
         self.assertEqual(self.data_files(), before)
@@ -188,7 +199,7 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
         # slot 2 then holds p2 again, and the command does nothing more.
         self.choose(2, test_editing.DELETE)
         self.wine.wait_for(lambda: "~vqchange.zv" not in self.data_files(), timeout=20, what="the change taken back")
-        time.sleep(2)
+        self.commands_done()
         files = self.data_files()
         for n in range(4):
             self.assertEqual(files["icon_%d_p.zv" % n], b"C:\\p%d.exe\r\np%d.exe\r\n\x00" % (n, n))
@@ -221,9 +232,7 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
     def tooltip_of(self, slot):
         self.reveal()
         try:
-            self.wine.move(*test_editing.slot_centre(slot))
-            time.sleep(2.5)
-            return self.wine.tooltips()
+            return self.slot_tooltip(slot)
         finally:
             self.conceal()
 
@@ -246,12 +255,10 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
                 # Held once the slot is read, as a viewer opens a picture later.
                 release = self.hold(held)
                 self.reassign(1, "C:\\Tools\\mark.exe")
-                time.sleep(2)
+                self.commands_done()
                 # Nothing changed, in this run and on disk.
                 self.assertEqual(self.data_files(), before)
-                tips = self.tooltip_of(1)
-                if tips:
-                    self.assertIn("p1.exe", tips)
+                self.assertEqual(self.tooltip_of(1), "p1.exe")
                 release()
 
                 # Once the file is free the same reassignment binds the slot, whole.
@@ -267,17 +274,13 @@ class KeepingDataTest(velquor_e2e.VelquorTestCase):
                     if not name.startswith("icon_1"):
                         self.assertEqual(after[name], before[name], name)
                 self.assertEqual([n for n in after if n.startswith("~vq")], [])
-                tips = self.tooltip_of(1)
-                if tips:
-                    self.assertIn("mark.exe", tips)
+                self.assertEqual(self.tooltip_of(1), "mark.exe")
                 self.quit()
 
                 # The next start shows the same binding with the same files.
                 self.wine.start()
                 self.slot_count(6, "the ring at the next start")
-                tips = self.tooltip_of(1)
-                if tips:
-                    self.assertIn("mark.exe", tips)
+                self.assertEqual(self.tooltip_of(1), "mark.exe")
                 self.quit()
                 self.assertEqual(self.data_files(), after)
 

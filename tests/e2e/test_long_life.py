@@ -72,11 +72,22 @@ class LongLifeTest(test_editing.RingTestCase):
         return private_dirty_kib(self.pid)
 
     def reveal_cycles(self, count):
+        """Presses Ctrl `count` times. The benchmark's probe, a program of the
+        same session, witnesses each press: Wine saw Ctrl go down, the ring
+        came to the pointer and left it once Ctrl was up again."""
+        probe = self.wine.probe("reveal", str(count))
+        self.assertEqual(probe.stdout.readline().strip(), b"ready")
         for _ in range(count):
             self.wine.key_down("Control_L")
             time.sleep(0.2)
             self.wine.key_up("Control_L")
             time.sleep(0.2)
+        out, _ = probe.communicate(timeout=60)
+        lines = out.decode("latin-1").split()
+        events = [(lines[k], lines[k + 1]) for k in range(0, len(lines) - 1, 2)]
+        seen = [e for e in events if e[0] == "reveal"]
+        self.assertEqual(len(seen), count, "Wine saw %d of %d presses of Ctrl (%r)" % (len(seen), count, events[-3:]))
+        self.assertEqual([e for e in events if e[1] == "timeout"], [], "a press that showed or hid no ring")
 
     def switch_skin(self):
         self.choose(0, SKIN)

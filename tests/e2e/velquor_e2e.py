@@ -375,6 +375,33 @@ class WineSession:
         subprocess.run(["wine", self.inspector, "close", "0x%x" % hwnd], env=self.env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 
+    def ctrl_held(self):
+        """Whether Wine sees Ctrl held (as every program in the session does)."""
+        return parse_records(self.inspect("foreground"))[0].get("ctrl") == "1"
+
+    def tooltip_over(self, x, y, timeout=8):
+        """The text of the program's tooltip once it shows with the pointer
+        resting at (x, y). A tooltip waits for the pointer to rest; if none
+        shows in `timeout` seconds the pointer steps off and back once.
+        None when it never showed."""
+        # A tooltip of an earlier place must not be taken for this one's.
+        self.wait_for(lambda: not self.tooltips(), timeout=15, what="no tooltip before the pointer rests")
+        for dx in (0, 1):
+            self.move(x + dx, y)
+            try:
+                return self.wait_for(lambda: (self.tooltips() or [None])[0], timeout=timeout,
+                                     what="a tooltip at (%d, %d)" % (x + dx, y))
+            except AssertionError:
+                self.move(x + dx, y + 40)
+                time.sleep(0.3)
+        return None
+
+    def probe(self, *args):
+        """Starts the benchmark's probe (velquor-probe.exe) with the given
+        arguments; it prints one line per event it follows."""
+        return subprocess.Popen(["wine", find_program("velquor-probe.exe"), *args], env=self.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
     def tooltips(self):
         """Texts of the program's visible tooltips; Explorer's (the icon's tip
         and the note of a first start) are not the program's."""
