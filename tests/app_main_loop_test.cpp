@@ -52,27 +52,32 @@ TEST_F(MainLoop, CtrlPollingStateTable)
         std::vector<int> states;
         int revealedAfter;
         std::vector<std::string> moves;
-        std::size_t queries;
+        int top; // where the ring then stands: 268 at the pointer, -264 above the screen
     } const cases[] = {
-        {0, {0x8000}, 1, {REVEAL}, 1},
-        {0, {-32767}, 1, {REVEAL}, 1}, // the SHORT as it came: down and pressed
-        {0, {1}, 1, {REVEAL}, 1},      // only pressed since the previous query
-        {0, {0, 0}, 0, {}, 2},
-        {0, {0, 0x8000}, 0, {}, 2},    // the second query has no effect while hidden
-        {1, {0x8000, 0}, 0, {HIDE}, 2},
-        {1, {0, 0}, 0, {HIDE}, 2},
-        {1, {0x8000, 0x8000}, 1, {}, 2},
-        {1, {0, 1}, 1, {}, 2},
+        {0, {0x8000}, 1, {REVEAL}, 268},
+        {0, {-32767}, 1, {REVEAL}, 268}, // the SHORT as it came: down and pressed
+        {0, {1}, 1, {REVEAL}, 268},      // only pressed since the previous query
+        {0, {0, 0}, 0, {}, -264},
+        {0, {0, 0x8000}, 0, {}, -264},    // the second query has no effect while hidden
+        {1, {0x8000, 0}, 0, {HIDE}, -264},
+        {1, {0, 0}, 0, {HIDE}, -264},
+        {1, {0x8000, 0x8000}, 1, {}, 268},
+        {1, {0, 1}, 1, {}, 268},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "revealed " << c.revealed << ", first " << c.states[0]);
         scriptedUi.log.clear();
         revealedFlag = c.revealed;
+        if (c.revealed)
+            revealRing();
+        else
+            hideRing();
+        scriptedUi.log.clear();
         scriptedUi.ctrlStates.assign(c.states.begin(), c.states.end());
         EXPECT_TRUE(mainLoopPass());
         EXPECT_EQ(revealedFlag, c.revealedAfter);
         EXPECT_EQ(scriptedCalls("moveWindow"), c.moves);
-        EXPECT_EQ(scriptedCalls("ctrlKeyState").size(), c.queries);
+        EXPECT_EQ(scriptedUi.windows.at(RING_WINDOW).rect.top, c.top);
         EXPECT_EQ(scriptedUi.log.front(), "waitEvent 100");
     }
 }
@@ -263,7 +268,11 @@ TEST_F(MainLoop, MenuEventsRunTheirCommand)
     scriptedUi.profileFolder = std::string(profile) + "\\";
     scriptedUi.events = {menuEvent(99), menuEvent(2)};
     EXPECT_TRUE(mainLoopPass());
-    EXPECT_EQ(scriptedUi.log.size(), 3u); // wait and two key queries only
+    // An unknown command shows nothing and changes nothing.
+    EXPECT_EQ(settings.programs, 5);
+    for (const std::string& line : scriptedUi.log)
+        EXPECT_TRUE(line.rfind("waitEvent", 0) == 0 || line.rfind("ctrlKeyState", 0) == 0) << line;
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(profile) / "velquor_ZV"));
     EXPECT_TRUE(mainLoopPass());
     EXPECT_EQ(settings.programs, 6);
     EXPECT_EQ(scriptedCalls("createPictureControl").size(), 7u);
@@ -443,7 +452,10 @@ TEST_F(MainLoop, IdlePassesNeitherLookAtTheForegroundNorTheScreen)
     scriptedUi.foreground = fullScreenGame();
     for (int pass = 0; pass < 5; ++pass)
         EXPECT_TRUE(mainLoopPass());
-    EXPECT_EQ(scriptedUi.log.size(), 15u); // a wait and two key queries per pass
+    // Only the waits and the key: the ring stays where it waits.
+    for (const std::string& line : scriptedUi.log)
+        EXPECT_TRUE(line == "waitEvent 100" || line.rfind("ctrlKeyState", 0) == 0) << line;
+    EXPECT_EQ(scriptedUi.windows.at(RING_WINDOW).rect.top, -264);
     EXPECT_TRUE(scriptedCalls("foregroundFacts").empty());
     EXPECT_TRUE(scriptedCalls("virtualScreen").empty());
 

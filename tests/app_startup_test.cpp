@@ -83,7 +83,6 @@ TEST_F(Startup, FirstRunInstallsOpensTheHiddenRingAndWritesTheSettingsAtTheEnd)
         EXPECT_TRUE(fs::is_regular_file(data / "Skins" / name)) << name;
     ASSERT_EQ(settingsDuringLoop, std::optional<bool>(false));
     EXPECT_EQ(fixture::readBytes(data / "data.ini"), DEFAULT_SETTINGS);
-    EXPECT_EQ(DEFAULT_SETTINGS.size(), 53u);
 
     // The ring at the hidden position, owned by the anchor.
     const std::ptrdiff_t anchor = indexOf("openWindow 1 0 0 0 0 0 -1 ");

@@ -116,12 +116,15 @@ TEST_F(DropTest, ItemsOnAnEmptySlotFillTheRing)
             expected[c.targets[i]] = items[i];
         EXPECT_EQ(paths(), expected);
         EXPECT_EQ(settings.programs, c.programsAfter);
-        EXPECT_EQ(settings.radius, 100 + RADIUS_STEP * (c.programsAfter - c.programs));
-        for (int n : c.targets) {
-            EXPECT_EQ(slotTable[n].name, filePart(slotTable[n].path));
+        EXPECT_EQ(settings.radius, 100 + 10 * (c.programsAfter - c.programs)) << "ten pixels a slot";
+        for (std::size_t i = 0; i < c.targets.size(); ++i) {
+            const int n = c.targets[i];
+            // Path, CR LF, the name the path ends in, CR LF, the folder byte 0.
+            const std::string name = std::string(1, static_cast<char>('a' + i)) + ".exe";
+            EXPECT_EQ(slotTable[n].name, name);
             EXPECT_EQ(*dataFile("icon_" + std::to_string(n) + "_p.zv"),
-                      descriptorBytes(slotTable[n].path, slotTable[n].name, 0));
-            EXPECT_EQ(scriptedUi.controls[n].tooltip, slotTable[n].name);
+                      stuffPath + "\\" + name + "\r\n" + name + "\r\n" + std::string(1, '\0'));
+            EXPECT_EQ(scriptedUi.controls[n].tooltip, name);
             EXPECT_EQ(scriptedUi.controls[n].picture->pixels, pictureOf(slotTable[n].face)->pixels);
         }
 
@@ -132,7 +135,9 @@ TEST_F(DropTest, ItemsOnAnEmptySlotFillTheRing)
             EXPECT_EQ(rebuilds, 0u);
         } else {
             EXPECT_EQ(rebuilds, 1u) << "once per drop";
-            EXPECT_EQ(*dataFile("data.ini"), settingsBytes(settings));
+            EXPECT_EQ(*dataFile("data.ini"), "[General]\r\nprograms = " + std::to_string(c.programsAfter) +
+                                                  "\r\nradius = " + std::to_string(100 + 10 * (c.programsAfter - c.programs)) +
+                                                  "\r\nskin = skin1\r\n");
             // The settings are written before the first file of an added slot.
             const std::string firstAdded = "icon_" + std::to_string(c.programs + 1);
             const auto saved = std::find(files.begin(), files.end(), "write data.ini");
@@ -171,19 +176,22 @@ TEST_F(DropTest, AtTheSlotCapItemsBeyondItAreLeftOff)
     openRing();
     const std::vector<std::string> items = {item("a.exe"), item("b.exe"), item("c.exe")};
     drop(0, items);
-    EXPECT_EQ(settings.programs, MAX_PROGRAMS);
-    EXPECT_EQ(slotTable.size(), static_cast<std::size_t>(MAX_PROGRAMS) + 1);
+    EXPECT_EQ(settings.programs, 4999);
+    EXPECT_EQ(slotTable.size(), 5000u);
     EXPECT_EQ(slotTable[0].path, items[0]);
-    EXPECT_EQ(slotTable[MAX_PROGRAMS].path, items[1]);
-    EXPECT_FALSE(exists("icon_" + std::to_string(MAX_PROGRAMS + 1) + "_p.zv"));
-    EXPECT_EQ(*dataFile("data.ini"), settingsBytes(settings));
+    EXPECT_EQ(slotTable[4999].path, items[1]);
+    EXPECT_FALSE(exists("icon_5000_p.zv"));
+    EXPECT_EQ(*dataFile("data.ini"), "[General]\r\nprograms = 4999\r\nradius = 110\r\nskin = skin1\r\n");
     EXPECT_TRUE(scriptedCalls("messageBox").empty());
 
-    // Full: a further drop on a program adds nothing and binds nothing.
+    // Full, with slot 0 empty again: a further drop binds its first item
+    // there and adds no slot for the second.
     slotTable[0].path.clear();
     drop(0, {item("d.exe"), item("e.exe")});
-    EXPECT_EQ(settings.programs, MAX_PROGRAMS);
+    EXPECT_EQ(settings.programs, 4999);
     EXPECT_EQ(slotTable[0].path, stuffPath + "\\d.exe");
+    const std::vector<std::string> bound = paths();
+    EXPECT_EQ(std::count(bound.begin(), bound.end(), stuffPath + "\\e.exe"), 0);
 }
 
 TEST_F(DropTest, AddedSlotsThatCannotBeSavedAreNotBound)
@@ -274,7 +282,7 @@ TEST_F(DropTest, TheCommandLineStopsAtWhatCreateProcessTakes)
     ASSERT_EQ(calls.size(), 1u);
     const std::string prefix = "createProcess ";
     const std::string line = calls[0].substr(prefix.size(), calls[0].rfind('|') - prefix.size());
-    EXPECT_EQ(line.size(), COMMAND_LINE_LIMIT - 1) << "up to the last character, the terminating zero beyond";
+    EXPECT_EQ(line.size(), 32766u) << "up to the last character, the terminating zero beyond";
     std::string expected = base;
     for (std::size_t i = 0; i + 1 < items.size(); ++i)
         expected += " \"" + items[i] + "\"";
@@ -329,8 +337,8 @@ TEST_F(DropTest, WhatCannotBeTakenIsSkipped)
     writeBytes(stuff / deep / std::string(61, 'f'), "x");
     const std::string folderTooLong = stuffPath + "\\" + deep + "\\" + std::string(60, 'e');
     const std::string fileTooLong = stuffPath + "\\" + deep + "\\" + std::string(61, 'f');
-    ASSERT_EQ(folderTooLong.size() + 1, PATH_LIMIT);
-    ASSERT_EQ(fileTooLong.size(), PATH_LIMIT);
+    ASSERT_EQ(folderTooLong.size() + 1, 260u);
+    ASSERT_EQ(fileTooLong.size(), 260u);
     scriptedUi.shellIcons[folderTooLong + "\\"] = testIcon(32, 32);
     scriptedUi.shellIcons[fileTooLong] = testIcon(32, 32);
 

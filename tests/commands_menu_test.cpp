@@ -121,94 +121,203 @@ TEST_F(CommandsTest, InfoBoxShowsSeventeenLines)
     EXPECT_EQ(scriptedUi.log, (std::vector<std::string>{"messageBox ZV Velquor|" + text + "|ok"}));
 }
 
-TEST_F(CommandsTest, DeletingTheFirstOfFourSlotsMovesTheOthersDown)
+// The later slots move down one place, each with its three files; the
+// deleted slot's files are set aside behind the journal and removed only at
+// the end. The count reaches data.ini before the journal says the change
+// held; the only slot is emptied in place and saves nothing.
+TEST_F(CommandsTest, DeletingASlotMovesTheLaterOnesDown)
 {
-    bindSlots(4);
-    settings.radius = 130;
-    recordEffects();
-    selectedSlot = 0;
-    runSlotCommand(1);
+    const std::vector<std::string> gone0 = {"rename icon_0_p.zv ~vqgone_p.zv", "rename icon_0.png ~vqgone.png",
+                                            "rename icon_0_org.png ~vqgone_org.png"};
+    const std::vector<std::string> cleanUp = {"delete ~vqgone_p.zv", "delete ~vqgone.png", "delete ~vqgone_org.png"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> bound; // the program of each slot, "" for an empty one
+        int radius;
+        int selected;
+        std::vector<std::string> effects;
+        std::vector<std::string> namesAfter;
+        int radiusAfter;
+        std::vector<std::string> filesAfter;
+    } cases[] = {
+        {"the first of four",
+         {"app0.exe", "app1.exe", "app2.exe", "app3.exe"},
+         130,
+         0,
+         {"write ~vqchange.zv", "rename icon_0_p.zv ~vqgone_p.zv", "rename icon_0.png ~vqgone.png",
+          "rename icon_0_org.png ~vqgone_org.png", "rename icon_1.png icon_0.png", "rename icon_1_org.png icon_0_org.png",
+          "rename icon_1_p.zv icon_0_p.zv", "rename icon_2.png icon_1.png", "rename icon_2_org.png icon_1_org.png",
+          "rename icon_2_p.zv icon_1_p.zv", "rename icon_3.png icon_2.png", "rename icon_3_org.png icon_2_org.png",
+          "rename icon_3_p.zv icon_2_p.zv", "write data.ini", "write ~vqchange.zv", "delete ~vqchange.zv",
+          "delete ~vqgone_p.zv", "delete ~vqgone.png", "delete ~vqgone_org.png", "rebuildRing"},
+         {"app1.exe", "app2.exe", "app3.exe"},
+         120,
+         {"data.ini", "icon_0.png", "icon_0_org.png", "icon_0_p.zv", "icon_1.png", "icon_1_org.png", "icon_1_p.zv",
+          "icon_2.png", "icon_2_org.png", "icon_2_p.zv"}},
+        {"the second of four",
+         {"app0.exe", "app1.exe", "app2.exe", "app3.exe"},
+         130,
+         1,
+         {"write ~vqchange.zv", "rename icon_1_p.zv ~vqgone_p.zv", "rename icon_1.png ~vqgone.png",
+          "rename icon_1_org.png ~vqgone_org.png", "rename icon_2.png icon_1.png", "rename icon_2_org.png icon_1_org.png",
+          "rename icon_2_p.zv icon_1_p.zv", "rename icon_3.png icon_2.png", "rename icon_3_org.png icon_2_org.png",
+          "rename icon_3_p.zv icon_2_p.zv", "write data.ini", "write ~vqchange.zv", "delete ~vqchange.zv",
+          "delete ~vqgone_p.zv", "delete ~vqgone.png", "delete ~vqgone_org.png", "rebuildRing"},
+         {"app0.exe", "app2.exe", "app3.exe"},
+         120,
+         {"data.ini", "icon_0.png", "icon_0_org.png", "icon_0_p.zv", "icon_1.png", "icon_1_org.png", "icon_1_p.zv",
+          "icon_2.png", "icon_2_org.png", "icon_2_p.zv"}},
+        {"the highest: nothing moves",
+         {"app0.exe", "app1.exe", "app2.exe"},
+         100,
+         2,
+         {"write ~vqchange.zv", "rename icon_2_p.zv ~vqgone_p.zv", "rename icon_2.png ~vqgone.png",
+          "rename icon_2_org.png ~vqgone_org.png", "write data.ini", "write ~vqchange.zv", "delete ~vqchange.zv",
+          "delete ~vqgone_p.zv", "delete ~vqgone.png", "delete ~vqgone_org.png", "rebuildRing"},
+         {"app0.exe", "app1.exe"},
+         90,
+         {"data.ini", "icon_0.png", "icon_0_org.png", "icon_0_p.zv", "icon_1.png", "icon_1_org.png", "icon_1_p.zv"}},
+        {"an empty slot between bound ones",
+         {"a.exe", "", "c.exe"},
+         100,
+         1,
+         {"write ~vqchange.zv", "rename icon_2.png icon_1.png", "rename icon_2_org.png icon_1_org.png",
+          "rename icon_2_p.zv icon_1_p.zv", "write data.ini", "write ~vqchange.zv", "delete ~vqchange.zv",
+          "rebuildRing"},
+         {"a.exe", "c.exe"},
+         90,
+         {"data.ini", "icon_0.png", "icon_0_org.png", "icon_0_p.zv", "icon_1.png", "icon_1_org.png", "icon_1_p.zv"}},
+        {"a bound slot before an empty one",
+         {"p0.exe", "", "p2.exe"},
+         100,
+         0,
+         {"write ~vqchange.zv", "rename icon_0_p.zv ~vqgone_p.zv", "rename icon_0.png ~vqgone.png",
+          "rename icon_0_org.png ~vqgone_org.png", "rename icon_2.png icon_1.png", "rename icon_2_org.png icon_1_org.png",
+          "rename icon_2_p.zv icon_1_p.zv", "write data.ini", "write ~vqchange.zv", "delete ~vqchange.zv",
+          "delete ~vqgone_p.zv", "delete ~vqgone.png", "delete ~vqgone_org.png", "rebuildRing"},
+         {"leer", "p2.exe"},
+         90,
+         {"data.ini", "icon_1.png", "icon_1_org.png", "icon_1_p.zv"}},
+        {"the only slot: emptied in place, nothing saved",
+         {"app0.exe"},
+         64,
+         0,
+         {"write ~vqchange.zv", "rename icon_0_p.zv ~vqgone_p.zv", "rename icon_0.png ~vqgone.png",
+          "rename icon_0_org.png ~vqgone_org.png", "write ~vqchange.zv", "delete ~vqchange.zv", "delete ~vqgone_p.zv",
+          "delete ~vqgone.png", "delete ~vqgone_org.png"},
+         {"leer"},
+         64,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(skins);
+        const std::string profile = scriptedUi.profileFolder;
+        resetScriptedUi();
+        scriptedUi.profileFolder = profile;
+        releaseAllPictures();
+        useBuiltinSkin(1);
+        effects.clear();
+        settings = Settings{static_cast<int>(c.bound.size()) - 1, c.radius, "skin1"};
+        allocateSlotTable();
+        for (std::size_t n = 0; n < c.bound.size(); ++n) {
+            if (c.bound[n].empty())
+                clearSlot(static_cast<int>(n));
+            else
+                bind(static_cast<int>(n), "C:\\Apps\\" + c.bound[n], 16 + 4 * static_cast<int>(n));
+        }
+        openRing();
+        // Each slot's files and face as they were, to follow them to their new place.
+        std::vector<std::vector<std::optional<std::string>>> slotFiles;
+        std::vector<int> faces;
+        for (std::size_t n = 0; n < c.bound.size(); ++n) {
+            const std::string i = std::to_string(n);
+            slotFiles.push_back({readBytes(file("icon_" + i + ".png")), readBytes(file("icon_" + i + "_org.png")),
+                                 readBytes(file("icon_" + i + "_p.zv"))});
+            faces.push_back(slotTable[n].face);
+        }
+        recordEffects();
+        selectedSlot = c.selected;
+        runSlotCommand(1);
 
-    EXPECT_EQ(effectsWithRebuild(), (std::vector<std::string>{
-                                        "write ~vqchange.zv", "rename icon_0_p.zv ~vqgone_p.zv",
-                                        "rename icon_0.png ~vqgone.png", "rename icon_0_org.png ~vqgone_org.png",
-                                        "rename icon_1.png icon_0.png",
-                                        "rename icon_1_org.png icon_0_org.png", "rename icon_1_p.zv icon_0_p.zv",
-                                        "rename icon_2.png icon_1.png", "rename icon_2_org.png icon_1_org.png",
-                                        "rename icon_2_p.zv icon_1_p.zv", "rename icon_3.png icon_2.png",
-                                        "rename icon_3_org.png icon_2_org.png", "rename icon_3_p.zv icon_2_p.zv",
-                                        "write data.ini", "write ~vqchange.zv", "delete ~vqchange.zv",
-                                        "delete ~vqgone_p.zv", "delete ~vqgone.png", "delete ~vqgone_org.png",
-                                        "rebuildRing"}));
-    EXPECT_EQ(settings.programs, 2);
-    EXPECT_EQ(settings.radius, 120);
-    EXPECT_EQ(readBytes(file("data.ini")), settingsBytes(settings));
-    EXPECT_EQ(names(), (std::vector<std::string>{"app1.exe", "app2.exe", "app3.exe"}));
-    EXPECT_EQ(*readBytes(file("icon_0_p.zv")), descriptorBytes("C:\\Apps\\app1.exe", "app1.exe", 0));
-    EXPECT_FALSE(exists("icon_3.png"));
-    EXPECT_EQ(scriptedUi.controls.count(3), 0u);
-    EXPECT_EQ(scriptedUi.controls[0].tooltip, "app1.exe");
-}
+        EXPECT_EQ(effectsWithRebuild(), c.effects);
+        EXPECT_EQ(names(), c.namesAfter);
+        EXPECT_EQ(settings.programs, static_cast<int>(c.namesAfter.size()) - 1);
+        EXPECT_EQ(settings.radius, c.radiusAfter);
+        EXPECT_EQ(dataFiles(), c.filesAfter);
+        if (std::count(c.filesAfter.begin(), c.filesAfter.end(), "data.ini")) {
+            EXPECT_EQ(readBytes(file("data.ini")), "[General]\r\nprograms = " + std::to_string(c.namesAfter.size() - 1) +
+                                                       "\r\nradius = " + std::to_string(c.radiusAfter) +
+                                                       "\r\nskin = skin1\r\n");
+        }
+        if (!c.bound[c.selected].empty()) {
+            EXPECT_EQ(pictureOf(faces[c.selected]), nullptr) << "the deleted face is released";
+        }
+        EXPECT_NE(pictureOf(EMPTY_LAYER), nullptr) << "the empty marker is never released";
+        for (std::size_t k = 0; k < c.namesAfter.size(); ++k) {
+            SCOPED_TRACE("slot " + std::to_string(k));
+            const std::string i = std::to_string(k);
+            const std::size_t from = c.namesAfter.size() == c.bound.size() || static_cast<int>(k) < c.selected ? k : k + 1;
+            const std::string& name = c.namesAfter[k];
+            EXPECT_EQ(scriptedUi.controls[static_cast<int>(k)].tooltip, name);
+            if (name == "leer") {
+                EXPECT_EQ(slotTable[k].face, EMPTY_MARKER);
+                EXPECT_EQ(slotTable[k].path, "");
+                EXPECT_EQ(scriptedUi.controls[static_cast<int>(k)].picture->pixels, pictureOf(EMPTY_LAYER)->pixels);
+                continue;
+            }
+            // Path, CR LF, name, CR LF, the folder byte 0.
+            EXPECT_EQ(*readBytes(file("icon_" + i + "_p.zv")),
+                      "C:\\Apps\\" + name + "\r\n" + name + "\r\n" + std::string(1, '\0'));
+            EXPECT_EQ(slotTable[k].face, faces[from]) << "the face moves with its slot";
+            const std::vector<std::optional<std::string>> now = {
+                readBytes(file("icon_" + i + ".png")), readBytes(file("icon_" + i + "_org.png")),
+                readBytes(file("icon_" + i + "_p.zv"))};
+            EXPECT_EQ(now, slotFiles[from]) << "the files of slot " << from;
+        }
+        EXPECT_EQ(scriptedUi.controls.count(static_cast<int>(c.namesAfter.size())), 0u);
+        if (c.namesAfter.size() == c.bound.size()) {
+            const std::vector<std::string> log = uiLog();
+            ASSERT_GE(log.size(), 2u);
+            EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+                      (std::vector<std::string>{"setControlPicture 0 64 64", "setControlTooltip 0 leer"}))
+                << "the emptied slot shows the empty face";
+        }
 
-TEST_F(CommandsTest, DeletingTheHighestSlotMovesNothing)
-{
-    bindSlots(3);
-    recordEffects();
-    selectedSlot = 2;
-    deleteSlot();
-    EXPECT_EQ(effectsWithRebuild(),
-              (std::vector<std::string>{"write ~vqchange.zv", "rename icon_2_p.zv ~vqgone_p.zv",
-                                        "rename icon_2.png ~vqgone.png", "rename icon_2_org.png ~vqgone_org.png",
-                                        "write data.ini", "write ~vqchange.zv", "delete ~vqchange.zv",
-                                        "delete ~vqgone_p.zv", "delete ~vqgone.png", "delete ~vqgone_org.png",
-                                        "rebuildRing"}));
-    EXPECT_EQ(names(), (std::vector<std::string>{"app0.exe", "app1.exe"}));
-    EXPECT_EQ(settings.radius, 90);
-}
+        // The next reading of the slots finds the same table.
+        const std::vector<std::string> shown = names();
+        for (std::size_t n = 0; n < slotTable.size(); ++n)
+            releaseFace(static_cast<int>(n));
+        allocateSlotTable();
+        loadSlots();
+        EXPECT_EQ(names(), shown);
+        watch.stop();
+        scriptedUi.onCall = nullptr;
+    }
 
-TEST_F(CommandsTest, DeletingAnEmptySlotBetweenBoundOnesStillMovesTheRest)
-{
-    settings.programs = 2;
+    // Slot files without a descriptor read as an empty slot: deleting it sets
+    // them aside all the same, and no other file moves.
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(skins);
+    effects.clear();
+    settings = Settings{9, 190, "skin1"};
     allocateSlotTable();
-    bind(0, "C:\\a.exe");
-    clearSlot(1);
-    bind(2, "C:\\c.exe");
+    for (int n = 0; n <= 9; ++n)
+        clearSlot(n);
+    writeBytes(file("icon_4.png"), "face 4");
+    writeBytes(file("icon_4_org.png"), "captured 4");
     openRing();
     recordEffects();
-    selectedSlot = 1;
-    deleteSlot();
+    selectedSlot = 4;
+    runSlotCommand(1);
     EXPECT_EQ(effectsWithRebuild(),
-              (std::vector<std::string>{"write ~vqchange.zv", "rename icon_2.png icon_1.png",
-                                        "rename icon_2_org.png icon_1_org.png", "rename icon_2_p.zv icon_1_p.zv",
-                                        "write data.ini", "write ~vqchange.zv", "delete ~vqchange.zv",
-                                        "rebuildRing"}));
-    EXPECT_EQ(names(), (std::vector<std::string>{"a.exe", "c.exe"}));
-    EXPECT_NE(pictureOf(EMPTY_LAYER), nullptr) << "the empty marker is never released";
-}
-
-TEST_F(CommandsTest, DeletingTheOnlySlotLeavesItEmpty)
-{
-    bindSlots(1);
-    settings.radius = 64;
-    const int face = slotTable[0].face;
-    recordEffects();
-    selectedSlot = 0;
-    deleteSlot();
-    EXPECT_EQ(effectsWithRebuild(),
-              (std::vector<std::string>{"write ~vqchange.zv", "rename icon_0_p.zv ~vqgone_p.zv",
-                                        "rename icon_0.png ~vqgone.png", "rename icon_0_org.png ~vqgone_org.png",
-                                        "write ~vqchange.zv", "delete ~vqchange.zv", "delete ~vqgone_p.zv",
-                                        "delete ~vqgone.png", "delete ~vqgone_org.png"}));
-    EXPECT_EQ(settings.programs, 0);
-    EXPECT_EQ(settings.radius, 64);
-    EXPECT_FALSE(exists("data.ini"));
-    EXPECT_EQ(pictureOf(face), nullptr);
-    EXPECT_EQ(slotTable.size(), 1u);
-    EXPECT_EQ(slotTable[0].face, EMPTY_MARKER);
-    EXPECT_EQ(slotTable[0].name, "leer");
-    EXPECT_EQ(slotTable[0].path, "");
-    EXPECT_EQ(uiLog(), (std::vector<std::string>{"setControlPicture 0 64 64", "setControlTooltip 0 leer"}));
-    EXPECT_EQ(scriptedUi.controls[0].picture->pixels, pictureOf(EMPTY_LAYER)->pixels);
+              (std::vector<std::string>{"write ~vqchange.zv", "rename icon_4.png ~vqgone.png",
+                                        "rename icon_4_org.png ~vqgone_org.png", "write data.ini",
+                                        "write ~vqchange.zv", "delete ~vqchange.zv", "delete ~vqgone.png",
+                                        "delete ~vqgone_org.png", "rebuildRing"}));
+    EXPECT_EQ(dataFiles(), std::vector<std::string>{"data.ini"});
+    EXPECT_EQ(names(), std::vector<std::string>(9, "leer"));
 }
 
 TEST_F(CommandsTest, FiveDeletionsFromTheDefaultsLeaveOneSlotAndRadius50)

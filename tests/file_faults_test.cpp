@@ -11,6 +11,7 @@
 #include <map>
 
 #include "app/main_loop.h"
+#include "app/startup.h"
 #include "commands/drop.h"
 #include "commands/slot_menu.h"
 #include "platform/files.h"
@@ -27,6 +28,33 @@ using namespace fixture;
 namespace {
 
 using Snapshot = std::map<std::string, std::string>; // data file name -> bytes
+
+// The program's own start, as a new process on the files as they lie, up to
+// its loop's first wait; there it ends at once, as if killed, and memory holds
+// what that start read and shows: settings, slots, faces and the ring.
+void startAsANewProcess()
+{
+    struct LoopReached {};
+    const std::function<void(const std::string&)> before = scriptedUi.onCall;
+    const auto events = scriptedUi.events;
+    scriptedUi.events.clear();
+    bool reached = false;
+    scriptedUi.onCall = [&reached](const std::string& line) {
+        if (line.rfind("waitEvent", 0) == 0) {
+            reached = true;
+            throw LoopReached{};
+        }
+    };
+    try {
+        startup();
+    } catch (const LoopReached&) {
+    } catch (const ProcessEnded& ended) {
+        ADD_FAILURE() << "the start ended the process with " << ended.exitCode;
+    }
+    scriptedUi.onCall = before;
+    scriptedUi.events = events;
+    EXPECT_TRUE(reached) << "the start reached its loop";
+}
 
 class FileFaultsTest : public SkinTest {
 protected:
@@ -90,16 +118,12 @@ protected:
         };
     }
 
-    // The next start, as far as the slots go: an unfinished change resolved,
-    // then settings and slot table from disk.
+    // The next start, as far as the slots go.
     std::vector<std::string> namesAtNextStart()
     {
         failFileStep = nullptr;
-        releaseAllPictures();
-        EXPECT_TRUE(resolvePendingChange());
-        loadSettings();
-        allocateSlotTable();
-        loadSlots();
+        startAsANewProcess();
+        EXPECT_FALSE(findEntry(journalFilePath()).found) << "the start resolved every change";
         return names();
     }
 
@@ -218,7 +242,8 @@ TEST_F(FileFaultsTest, ADeletionFailingAtAnyStepIsCompleteOrLeavesEverythingAsIt
             // the journal and, while it stays, the set-aside files.
             EXPECT_LE(temporaries().size(), 4u) << "step " << failAt;
         }
-        EXPECT_EQ(namesAtNextStart(), names()) << "step " << failAt;
+        const std::vector<std::string> ringNames = names();
+        EXPECT_EQ(namesAtNextStart(), ringNames) << "step " << failAt;
     }
 }
 
@@ -244,7 +269,8 @@ TEST_F(FileFaultsTest, DeletingTheOnlySlotFailingAtAnyStepKeepsItOrEmptiesIt)
             EXPECT_EQ(scriptedUi.controls[0].tooltip, "leer") << "step " << failAt;
             EXPECT_FALSE(exists("icon_0_p.zv")) << "step " << failAt;
         }
-        EXPECT_EQ(namesAtNextStart(), names()) << "step " << failAt;
+        const std::vector<std::string> ringNames = names();
+        EXPECT_EQ(namesAtNextStart(), ringNames) << "step " << failAt;
     }
 }
 
@@ -269,69 +295,43 @@ void killedBeforeStep(int killAt, Command command)
     ASSERT_EQ(waitpid(child, &status, 0), child);
 }
 
-TEST_F(FileFaultsTest, ADeletionOrReassignmentKilledBeforeAnyStepLosesNoBindingAndMixesNoFiles)
+TEST_F(FileFaultsTest, ACommandKilledBeforeAnyStepLosesNoBindingAndMixesNoFiles)
 {
-    bindSlots(4);
-    const Snapshot made = snapshot();
     const std::string newPath = "C:\\Apps\\other.exe";
-    scriptedUi.shellIcons[newPath] = testIcon(40, 40);
-    injectFault(0, false);
-    selectedSlot = 1;
-    deleteSlot();
-    const int deletionSteps = steps;
-    bindSlots(4);
-    injectFault(0, false);
-    assignSlot(newPath, 2);
-    const int assignmentSteps = steps;
-
-    for (int killAt = 1; killAt <= std::max(deletionSteps, assignmentSteps) + 1; ++killAt) {
-        for (const bool deleting : {true, false}) {
-            if (killAt > (deleting ? deletionSteps : assignmentSteps) + 1)
-                continue;
-            bindSlots(4);
-            killedBeforeStep(killAt, [&] {
-                selectedSlot = 1;
-                if (deleting)
-                    deleteSlot();
-                else
-                    assignSlot(newPath, 2);
-            });
-            const std::vector<std::string> next = namesAtNextStart();
-            SCOPED_TRACE((deleting ? "deletion killed before step " : "reassignment killed before step ") +
-                         std::to_string(killAt));
-            for (const char* kept : {"app0.exe", "app3.exe"})
-                EXPECT_EQ(std::count(next.begin(), next.end(), kept), 1) << kept;
-            if (!deleting) {
-                EXPECT_EQ(std::count(next.begin(), next.end(), "app1.exe"), 1);
-                EXPECT_TRUE(next[2] == "app2.exe" || next[2] == "other.exe" || next[2] == "leer") << next[2];
-            } else {
-                EXPECT_EQ(std::count(next.begin(), next.end(), "app2.exe"), 1);
-            }
-            expectNoBindingWithOthersFiles(made, snapshot(), killAt);
-        }
-    }
-}
-
-TEST_F(FileFaultsTest, ADeletionWithASlotFileHeldElsewhereChangesNothing)
-{
-    // A slot file that cannot be moved stands for one held open by another program.
+    const std::vector<std::string> old = {"app0.exe", "app1.exe", "app2.exe", "app3.exe"};
     struct Case {
-        const char* held;
-    } cases[] = {{"icon_1_p.zv"}, {"icon_1.png"},     {"icon_1_org.png"},
-                 {"icon_2.png"},  {"icon_3_org.png"}, {"icon_3_p.zv"}};
+        const char* what;
+        std::function<void()> command;
+        std::vector<std::vector<std::string>> outcomes; // beside the old ring
+    } cases[] = {
+        {"deletion of slot 1",
+         [] {
+             selectedSlot = 1;
+             deleteSlot();
+         },
+         {{"app0.exe", "app2.exe", "app3.exe"}}},
+        {"reassignment of slot 2",
+         [&] { assignSlot(newPath, 2); },
+         {{"app0.exe", "app1.exe", "other.exe", "app3.exe"}, {"app0.exe", "app1.exe", "leer", "app3.exe"}}},
+        {"swap of slots 1 and 2", [] { dragSlot(1, 2); }, {{"app0.exe", "app2.exe", "app1.exe", "app3.exe"}}},
+    };
     for (const Case& c : cases) {
         bindSlots(4);
-        const Snapshot before = snapshot();
-        selectedSlot = 1;
-        failFileStep = [&](FileStep step, const std::string& path) {
-            return step == FileStep::Rename && path == dataFolderPath() + c.held;
-        };
-        deleteSlot();
-        failFileStep = nullptr;
-        EXPECT_EQ(snapshot(), before) << c.held;
-        EXPECT_EQ(settings.programs, 3) << c.held;
-        EXPECT_EQ(names(), (std::vector<std::string>{"app0.exe", "app1.exe", "app2.exe", "app3.exe"})) << c.held;
-        EXPECT_TRUE(scriptedCalls("closeWindow").empty()) << c.held;
+        const Snapshot made = snapshot();
+        scriptedUi.shellIcons[newPath] = testIcon(40, 40);
+        injectFault(0, false);
+        c.command();
+        const int total = steps;
+        for (int killAt = 1; killAt <= total + 1; ++killAt) {
+            SCOPED_TRACE(std::string(c.what) + " killed before step " + std::to_string(killAt));
+            bindSlots(4);
+            scriptedUi.shellIcons[newPath] = testIcon(40, 40);
+            killedBeforeStep(killAt, c.command);
+            const std::vector<std::string> next = namesAtNextStart();
+            EXPECT_TRUE(next == old || std::find(c.outcomes.begin(), c.outcomes.end(), next) != c.outcomes.end())
+                << ::testing::PrintToString(next);
+            expectNoBindingWithOthersFiles(made, snapshot(), killAt);
+        }
     }
 }
 
@@ -420,28 +420,48 @@ TEST_F(FileFaultsTest, AReassignmentFailingAtAnyStepIsCompleteOrLeavesEverything
             EXPECT_EQ(snapshot(), before);
         }
         expectFacesAsOnDisk("assigned: " + std::to_string(bound));
-        EXPECT_EQ(namesAtNextStart(), names());
+        const std::vector<std::string> ringNames = names();
+        EXPECT_EQ(namesAtNextStart(), ringNames);
     }
 }
 
-TEST_F(FileFaultsTest, AReassignmentWithASlotFileHeldElsewhereChangesNothing)
+// A slot file held open by another program refuses to be moved or deleted:
+// the command changes no file, no binding and no count, and the next start
+// shows the same ring.
+TEST_F(FileFaultsTest, ACommandWithASlotFileHeldElsewhereChangesNothing)
 {
-    // A slot file that cannot be moved stands for one held open by another program.
     const std::string newPath = "C:\\Apps\\other.exe";
-    for (const char* held : {"icon_1_p.zv", "icon_1.png", "icon_1_org.png"}) {
-        SCOPED_TRACE(held);
-        bindSlots(2);
+    const std::vector<std::string> old = {"app0.exe", "app1.exe", "app2.exe", "app3.exe"};
+    struct Case {
+        const char* command;
+        const char* held;
+    } cases[] = {
+        {"deletion", "icon_1_p.zv"},     {"deletion", "icon_1.png"},  {"deletion", "icon_1_org.png"},
+        {"deletion", "icon_2.png"},      {"deletion", "icon_3_org.png"}, {"deletion", "icon_3_p.zv"},
+        {"reassignment", "icon_1_p.zv"}, {"reassignment", "icon_1.png"}, {"reassignment", "icon_1_org.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " with " + c.held + " held");
+        bindSlots(4);
         scriptedUi.shellIcons[newPath] = testIcon(40, 40);
         const Snapshot before = snapshot();
-        failFileStep = [&](FileStep step, const std::string& path) {
-            return (step == FileStep::Rename || step == FileStep::Delete) && path == dataFolderPath() + held;
+        const std::string held = dataFolderPath() + c.held;
+        failFileStep = [&held](FileStep step, const std::string& path) {
+            return (step == FileStep::Rename || step == FileStep::Delete) && path == held;
         };
-        EXPECT_FALSE(assignSlot(newPath, 1));
+        if (std::string(c.command) == "deletion") {
+            selectedSlot = 1;
+            deleteSlot();
+        } else {
+            EXPECT_FALSE(assignSlot(newPath, 1));
+        }
         failFileStep = nullptr;
         EXPECT_EQ(snapshot(), before);
-        EXPECT_EQ(names(), (std::vector<std::string>{"app0.exe", "app1.exe"}));
-        expectFacesAsOnDisk(held);
-        EXPECT_EQ(namesAtNextStart(), names());
+        EXPECT_EQ(settings.programs, 3);
+        EXPECT_EQ(names(), old);
+        EXPECT_TRUE(scriptedCalls("closeWindow").empty());
+        expectFacesAsOnDisk(c.held);
+        EXPECT_EQ(namesAtNextStart(), old);
     }
 }
 
@@ -654,24 +674,6 @@ TEST_F(FileFaultsTest, ASwapFailingAtAnyStepIsCompleteOrLeavesEverythingAsItWas)
         }
     }
 }
-
-TEST_F(FileFaultsTest, ASwapKilledBeforeAnyStepLosesNoBindingAndMixesNoFiles)
-{
-    bindSlots(4);
-    const Snapshot made = snapshot();
-    const int total = stepsWithFailureAt(0, [] { dragSlot(1, 2); });
-    for (int killAt = 1; killAt <= total + 1; ++killAt) {
-        bindSlots(4);
-        killedBeforeStep(killAt, [] { dragSlot(1, 2); });
-        const std::vector<std::string> next = namesAtNextStart();
-        SCOPED_TRACE("swap killed before step " + std::to_string(killAt));
-        const std::vector<std::string> unswapped = {"app0.exe", "app1.exe", "app2.exe", "app3.exe"};
-        const std::vector<std::string> swapped = {"app0.exe", "app2.exe", "app1.exe", "app3.exe"};
-        EXPECT_TRUE(next == unswapped || next == swapped) << next[1] << " " << next[2];
-        expectNoBindingWithOthersFiles(made, snapshot(), killAt);
-    }
-}
-
 
 TEST_F(FileFaultsTest, APlanWhoseProgressTheNamesCannotTellIsRefusedBeforeAnyStep)
 {
@@ -921,14 +923,8 @@ void startWithFileHeld(const std::string& held)
     failFileStep = [held](FileStep step, const std::string& path) {
         return (step == FileStep::Rename || step == FileStep::Delete) && path == dataFolderPath() + held;
     };
-    releaseAllPictures();
-    EXPECT_FALSE(resolvePendingChange());
-    loadSettings();
-    loadSkinLayers();
-    allocateSlotTable();
-    loadSlots();
-    openAnchor();
-    openRing(hiddenPosition().x, hiddenPosition().y);
+    startAsANewProcess();
+    EXPECT_TRUE(findEntry(journalFilePath()).found) << "the change stays pending";
 }
 
 TEST_F(RingAsOnDiskTest, AFileHeldThroughAStartThenAnyCommandLeaveTheRingAsTheNextStartShowsIt)
@@ -1000,15 +996,8 @@ TEST_F(RingAsOnDiskTest, ACommandKilledAtAnyStepThenAnyCommandLeaveTheRingAsTheN
             prepare();
             const Ring before = shown();
             killedBeforeStep(killAt, [&] { run(first); });
-            // The next start.
-            releaseAllPictures();
-            EXPECT_TRUE(resolvePendingChange());
-            loadSettings();
-            loadSkinLayers();
-            allocateSlotTable();
-            loadSlots();
-            openAnchor();
-            openRing(hiddenPosition().x, hiddenPosition().y);
+            startAsANewProcess();
+            EXPECT_FALSE(findEntry(journalFilePath()).found) << "the next start resolved the change";
             const Ring started = shown();
             EXPECT_TRUE(oneOf(started, outcomes(first, before))) << printRing(started);
             // Killed before the journal says that the change held: not made; after: made.

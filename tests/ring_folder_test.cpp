@@ -172,7 +172,7 @@ TEST_F(FolderRingTest, RestingForTheDelayOpensTheFoldersRingAboveTheFolderSlot)
     EXPECT_EQ(ring.rect.width, 264);
     EXPECT_EQ(ring.rect.height, 264);
     EXPECT_TRUE(ring.layered);
-    EXPECT_EQ(ring.colourKey, KEY_COLOUR);
+    EXPECT_EQ(ring.colourKey, 0x111111u);
     EXPECT_EQ(ring.kind, WindowKind::Ring);
     const ScreenRect first = scriptedUi.controls.at(FOLDER_RING_CONTROL).rect;
     const ScreenRect second = scriptedUi.controls.at(FOLDER_RING_CONTROL + 1).rect;

@@ -35,12 +35,25 @@ TEST(RingGeometry, WorkedPositions)
     }
 }
 
+// The quotient is taken in double and rounded once to float. From 2^24 on a
+// slot count is no longer exact as a float, and a float division gives
+// another step (0x1.68p-16 for 2^24 + 1 slots).
 TEST(RingGeometry, AngleStepIsTheSingleOfTheDoubleQuotient)
 {
-    EXPECT_EQ(angleStepFor(6), static_cast<float>(360.0 / 7.0));
-    EXPECT_EQ(angleStepFor(2), static_cast<float>(360.0 / 3.0));
-    // The largest index does not wrap to a division by a negative count.
-    EXPECT_GT(angleStepFor(INT_MAX), 0.0f);
+    struct {
+        int programs;
+        float step;
+    } const cases[] = {
+        {0, 360.0f},
+        {2, 120.0f},
+        {6, 0x1.9b6db6p+5f},
+        {16777216, 0x1.67fffep-16f},
+        {16777218, 0x1.67fffcp-16f},
+        // The largest index does not wrap to a division by a negative count.
+        {INT_MAX, 0x1.68p-23f},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(angleStepFor(c.programs), c.step) << c.programs;
 }
 
 TEST(RingGeometry, RoundsToNearestWithHalvesToEven)

@@ -98,7 +98,7 @@ TEST_F(RingWindow, OpensWindowThenButtonsInOrder)
     const ScriptedWindow& ring = scriptedUi.windows.at(RING_WINDOW);
     EXPECT_TRUE(ring.topmost);
     EXPECT_TRUE(ring.layered);
-    EXPECT_EQ(ring.colourKey, KEY_COLOUR);
+    EXPECT_EQ(ring.colourKey, 0x111111u);
     EXPECT_EQ(ring.owner, ANCHOR_WINDOW);
 }
 
@@ -248,13 +248,26 @@ TEST_F(RingWindow, TooltipFollowsTheName)
 
 TEST_F(RingWindow, HugeRadiusStaysInTheIntRange)
 {
-    for (const int radius : {INT_MAX, INT_MAX - 31, INT_MIN}) {
+    // The side is twice the radius and a face; the hidden ring lies that far
+    // above the screen's top edge at 0.
+    struct {
+        int radius;
+        int side;
+        int hiddenTop;
+    } const cases[] = {
+        {INT_MAX, INT_MAX, -INT_MAX},
+        {INT_MAX - 31, INT_MAX, -INT_MAX},
+        {1073741791, 2147483646, -2147483646},
+        {-1073741856, INT_MIN, INT_MAX},
+        {INT_MIN, INT_MIN, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        const int radius = c.radius;
         SCOPED_TRACE(radius);
         SetUp();
         settings.radius = radius;
-        const std::int64_t side = 2 * static_cast<std::int64_t>(radius) + 64;
-        EXPECT_EQ(ringSide(), side > INT_MAX ? INT_MAX : side < INT_MIN ? INT_MIN : side);
-        EXPECT_EQ(hiddenPosition().y, radius > 0 ? -INT_MAX : INT_MAX);
+        EXPECT_EQ(ringSide(), c.side);
+        EXPECT_EQ(hiddenPosition().y, c.hiddenTop);
         openHidden();
         EXPECT_EQ(ringButtons().size(), 6u);
         scriptedUi.cursor = {INT_MIN, INT_MAX};

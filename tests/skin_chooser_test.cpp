@@ -81,16 +81,6 @@ protected:
                 scriptedUi.controls[list].selection = row;
         };
     }
-    // The skin that the enumeration as this file system returns it leaves current.
-    static std::string lastAccepted()
-    {
-        std::vector<std::string> names;
-        listFolder(skinsFolderPath() + "*.*", &names);
-        SkinNameList l;
-        for (const std::string& n : names)
-            addSkinEntry(l, n);
-        return l.current < 0 ? "" : l.names[l.current];
-    }
     bool previewShows(const Picture* picture)
     {
         const std::optional<Picture>& shown = scriptedUi.controls[preview].picture;
@@ -138,15 +128,46 @@ TEST_F(SkinChooserTest, OpensTheDialogWithItsControls)
 
 TEST_F(SkinChooserTest, ApplyWithoutSelectionTakesTheLastAcceptedEntry)
 {
-    const std::string chosen = lastAccepted();
-    ASSERT_TRUE(chosen == "skin1" || chosen == "skin2");
-    scriptedUi.events = {click(apply)};
-    chooseSkin();
-    EXPECT_EQ(settings.skin, chosen);
-    if (chosen == "skin1")
-        EXPECT_FALSE(exists("data.ini"));
-    else
-        EXPECT_EQ(readBytes(file("data.ini")), settingsBytes(settings));
+    // The folder lists in the file system's order: where two skins compete,
+    // each has one file, so the last entry accepted is the last row shown.
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::vector<std::string> skins; // the candidates, in no order
+    } cases[] = {
+        {"one skin among other files", {"skin2_l1", "skin2_l2", "skin2_l3", "readme.txt", "Skins.bak"}, {"skin2"}},
+        {"the current skin alone", {"skin1_l3", "notes"}, {"skin1"}},
+        {"two skins, one file each", {"skinA_l1", "skinB_l3"}, {"skinA", "skinB"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(skins);
+        for (const std::string& f : c.files) {
+            const char layer = f[f.size() - 1];
+            const bool isLayer = f.size() > 3 && f.compare(f.size() - 3, 2, "_l") == 0;
+            writeBytes(skins / f, isLayer ? std::string(builtinSkinPng(2, layer - '0')) : std::string("x"));
+        }
+        settings.skin = "skin1";
+        scriptedUi.log.clear();
+        scriptedUi.events = {click(apply)};
+        chooseSkin();
+        std::vector<std::string> rows = scriptedCalls("listBoxAppend");
+        ASSERT_EQ(rows.size(), c.skins.size());
+        const std::string lastRow = rows.back().substr(std::string("listBoxAppend 6 ").size());
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> expectedRows;
+        for (const std::string& skin : c.skins)
+            expectedRows.push_back("listBoxAppend 6 " + skin);
+        EXPECT_EQ(rows, expectedRows);
+        const std::string expected = c.skins.size() == 1 ? c.skins[0] : lastRow;
+        EXPECT_EQ(settings.skin, expected);
+        if (expected == "skin1")
+            EXPECT_FALSE(exists("data.ini"));
+        else
+            EXPECT_EQ(readBytes(file("data.ini")),
+                      "[General]\r\nprograms = 5\r\nradius = 100\r\nskin = " + expected + "\r\n");
+    }
 }
 
 TEST_F(SkinChooserTest, DropsEverythingButItsOwnControlEvents)
@@ -169,19 +190,23 @@ TEST_F(SkinChooserTest, SelectingShowsThePreviewAndApplyingSwitches)
     scriptedUi.events = {click(list), click(list, ClickKind::LeftDoubleClick), click(apply)};
     // Find skin2's row once the list is filled, and report it as selected.
     const Picture skin2Empty = *builtinLayer(2, 3);
+    int previews = 0;
     scriptedUi.onCall = [&](const std::string& line) {
         if (line == "waitEvent -1") {
             const std::vector<std::string>& r = scriptedUi.controls[list].rows;
             scriptedUi.controls[list].selection = static_cast<int>(std::find(r.begin(), r.end(), "skin2") - r.begin());
             EXPECT_LT(scriptedUi.controls[list].selection, static_cast<int>(r.size()));
         }
-        if (line.rfind("setControlPicture 7", 0) == 0 && scriptedUi.log.size() > 10) {
+        // Every preview after a selection shows skin2's empty slot.
+        if (line.rfind("setControlPicture 7", 0) == 0 && !scriptedCalls("listBoxSelection").empty()) {
+            ++previews;
             EXPECT_TRUE(previewShows(&skin2Empty));
         }
     };
     chooseSkin();
+    EXPECT_EQ(previews, 2) << "one preview for each selection";
     EXPECT_EQ(settings.skin, "skin2");
-    EXPECT_EQ(readBytes(file("data.ini")), settingsBytes(settings));
+    EXPECT_EQ(readBytes(file("data.ini")), "[General]\r\nprograms = 5\r\nradius = 100\r\nskin = skin2\r\n");
     EXPECT_EQ(pictureOf(EMPTY_LAYER)->pixels, builtinLayer(2, 3)->pixels);
     EXPECT_EQ(scriptedCalls("setControlPicture 7").size(), 3u);
     // The dialog is gone before the new skin is applied.

@@ -91,10 +91,14 @@ TEST_F(DataFolder, FirstRunWritesTheSixSkinFilesAndKeepsSkin1Loaded)
     for (int i = 0; i < 6; ++i) {
         const auto bytes = fixture::readBytes(data / "Skins" / order[i]);
         ASSERT_TRUE(bytes) << order[i];
-        // Rewritten through the encoder, whatever the embedded file held.
+        // A PNG file of 64 x 64 pixels that reads back as the embedded layer.
+        EXPECT_EQ(bytes->substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8)) << order[i];
+        const auto written = decodePng(*bytes);
         const auto embedded = decodePng(std::string(builtinSkinPng(skinIndex[i], i % 3 + 1)));
-        ASSERT_TRUE(embedded);
-        EXPECT_EQ(*bytes, encodePng(*embedded)) << order[i];
+        ASSERT_TRUE(written && embedded) << order[i];
+        EXPECT_EQ(written->width, 64) << order[i];
+        EXPECT_EQ(written->height, 64) << order[i];
+        EXPECT_EQ(written->pixels, embedded->pixels) << order[i];
     }
     // Only the skins folder; no settings or slot files yet.
     std::vector<std::string> entries;

@@ -68,4 +68,52 @@ TEST(Journal, AnythingElseIsNoJournal)
     EXPECT_EQ(longest->settingsBefore->skin, std::string(252, 's'));
 }
 
+// Windows drops a trailing dot or space, compares names without case and
+// opens a device for CON, NUL, COM1 and the like in any folder: a journal
+// naming a file by another of its names, or a device, is none of ours.
+TEST(Journal, NamesThatWindowsTakesOtherwiseAreRefused)
+{
+    const std::string head = "velquor file change 1\r\nundo\r\n";
+    const auto movesOf = [&head](const std::string& from, const std::string& to) {
+        return head + "move\r\n" + from + "\r\n" + to + "\r\n";
+    };
+    struct Case {
+        std::string from, to;
+        bool read;
+    } cases[] = {
+        {"icon_1.png.", "~vqgone.png", false},       // icon_1.png
+        {"icon_1.png ", "~vqgone.png", false},
+        {"icon_1.png", "~vqgone.png. . .", false},
+        {"...", "icon_1.png", false},                // the folder itself
+        {"CON", "icon_1.png", false},
+        {"icon_1.png", "nul.png", false},
+        {"icon_1.png", "Aux .txt", false},
+        {"com1.zv", "icon_1.png", false},
+        {"LPT9", "icon_1.png", false},
+        {"COM\xB9", "icon_1.png", false},            // superscript one
+        {"CONOUT$", "icon_1.png", false},
+        {"icon_1.png", "a*b", false},
+        {"icon_1.png", "a?b", false},
+        {"icon_1.png", "a<b>", false},
+        {"icon_1.png", "a|b", false},
+        {"icon_1.png", "a\"b", false},
+        {"icon_1.png", "tab\there", false},
+        {"icon_1.png", "ICON_1.PNG", false},        // one file under two names
+        {"\xE4.png", "\xC4.png", false},
+        {"\x9A.png", "\x8A.png", false},
+        {"\xFF.png", "\x9F.png", false},
+        // Names that are no device and no other file's.
+        {"icon_1.png", "~vqgone.png", true},
+        {"console", "COM10", true},
+        {"LPT0", "nul_", true},
+        {".hidden", "a.b c", true},
+        {"\xDF.png", "ss.png", true},
+        {"icon_1.png", "icon_1.png", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseJournal(movesOf(c.from, c.to)).has_value(), c.read) << c.from << " -> " << c.to;
+    // Case makes one file of names in different moves too.
+    EXPECT_FALSE(parseJournal(movesOf("icon_1.png", "~vqgone.png") + "move\r\nICON_2.png\r\nIcon_1.png\r\n"));
+}
+
 } // namespace

@@ -109,19 +109,6 @@ protected:
         allocateSlotTable();
         loadSlots();
     }
-
-    // The delete command's file and table steps; false when the files could not move.
-    bool deleteSlot(int s)
-    {
-        FileChange change;
-        if (!planRenumbering(s, change.moves) || !startFileChange(change) || !finishFileChange(change))
-            return false;
-        releaseFace(s);
-        closeGap(s);
-        --settings.programs;
-        EXPECT_TRUE(resizeSlotTable(static_cast<std::size_t>(settings.programs) + 1));
-        return true;
-    }
 };
 
 TEST_F(SlotFiles, LoadFillsAssignedSlotsAndLeavesTheOthersEmpty)
@@ -172,75 +159,6 @@ TEST_F(SlotFiles, ADescriptorWithoutAPathBindsNothing)
     }
 }
 
-TEST_F(SlotFiles, DeletingSlot1Of4MovesTheLaterSlotsDown)
-{
-    for (int n = 0; n < 4; ++n)
-        writeSlot(n, "C:\\p" + std::to_string(n) + ".exe", "p" + std::to_string(n) + ".exe");
-    load(3);
-    const int face2 = slotTable[2].face;
-    const int face3 = slotTable[3].face;
-    const int face1 = slotTable[1].face;
-    watch.start(data);
-    ASSERT_TRUE(deleteSlot(1));
-    // The deleted slot's descriptor goes first, a moving slot's descriptor
-    // last, all behind the journal; the set-aside files are removed only at the end.
-    EXPECT_EQ(watch.events(),
-              (std::vector<std::string>{"write ~vqchange.zv", "rename icon_1_p.zv ~vqgone_p.zv",
-                                        "rename icon_1.png ~vqgone.png", "rename icon_1_org.png ~vqgone_org.png",
-                                        "rename icon_2.png icon_1.png", "rename icon_2_org.png icon_1_org.png",
-                                        "rename icon_2_p.zv icon_1_p.zv", "rename icon_3.png icon_2.png",
-                                        "rename icon_3_org.png icon_2_org.png", "rename icon_3_p.zv icon_2_p.zv",
-                                        "write ~vqchange.zv", "delete ~vqchange.zv", "delete ~vqgone_p.zv",
-                                        "delete ~vqgone.png", "delete ~vqgone_org.png"}));
-    EXPECT_EQ(pictureOf(face1), nullptr);
-    ASSERT_EQ(slotTable.size(), 3u);
-    EXPECT_EQ(slotTable[1].face, face2);
-    EXPECT_EQ(slotTable[2].face, face3);
-    EXPECT_EQ(slotTable[1].name, "p2.exe");
-    EXPECT_EQ(slotTable[2].path, "C:\\p3.exe");
-    EXPECT_EQ(files(), (std::vector<std::string>{"icon_0.png", "icon_0_org.png", "icon_0_p.zv", "icon_1.png",
-                                                 "icon_1_org.png", "icon_1_p.zv", "icon_2.png", "icon_2_org.png",
-                                                 "icon_2_p.zv"}));
-    EXPECT_EQ(dataFile("icon_1_org.png"), "captured 2");
-    EXPECT_EQ(dataFile("icon_2_p.zv"), descriptorBytes("C:\\p3.exe", "p3.exe", 0));
-
-    // The next start reads the same table.
-    releaseAllPictures();
-    load(2);
-    EXPECT_EQ(slotTable[1].name, "p2.exe");
-    EXPECT_EQ(faceLevel(2), 30);
-}
-
-TEST_F(SlotFiles, DeletingTheHighestSlotMovesNothing)
-{
-    for (int n = 0; n < 3; ++n)
-        writeSlot(n, "C:\\p" + std::to_string(n) + ".exe", "p" + std::to_string(n) + ".exe");
-    load(2);
-    watch.start(data);
-    ASSERT_TRUE(deleteSlot(2));
-    EXPECT_EQ(watch.events(),
-              (std::vector<std::string>{"write ~vqchange.zv", "rename icon_2_p.zv ~vqgone_p.zv",
-                                        "rename icon_2.png ~vqgone.png", "rename icon_2_org.png ~vqgone_org.png",
-                                        "write ~vqchange.zv", "delete ~vqchange.zv", "delete ~vqgone_p.zv",
-                                        "delete ~vqgone.png", "delete ~vqgone_org.png"}));
-    EXPECT_EQ(slotTable.size(), 2u);
-    EXPECT_EQ(slotTable[1].name, "p1.exe");
-}
-
-TEST_F(SlotFiles, DeletingBeforeAnEmptySlotStillMovesTheLaterOnes)
-{
-    writeSlot(0, "C:\\p0.exe", "p0.exe");
-    writeSlot(2, "C:\\p2.exe", "p2.exe");
-    load(2);
-    ASSERT_TRUE(deleteSlot(0));
-    ASSERT_EQ(slotTable.size(), 2u);
-    EXPECT_EQ(slotTable[0].face, EMPTY_MARKER);
-    EXPECT_EQ(slotTable[0].name, "leer");
-    EXPECT_EQ(slotTable[1].name, "p2.exe");
-    EXPECT_EQ(files(), (std::vector<std::string>{"icon_1.png", "icon_1_org.png", "icon_1_p.zv"}));
-    EXPECT_NE(pictureOf(EMPTY_MARKER), pictureOf(slotTable[1].face));
-}
-
 TEST_F(SlotFiles, AFolderInPlaceOfASlotFileLeavesTheDeletionUndone)
 {
     writeSlot(0, "C:\\p0.exe", "p0.exe");
@@ -262,27 +180,8 @@ TEST_F(SlotFiles, AFolderInPlaceOfASlotFileLeavesTheDeletionUndone)
     EXPECT_TRUE(std::filesystem::is_directory(data / "icon_1_org.png"));
 }
 
-TEST_F(SlotFiles, DeletingTheOnlySlotLeavesOneEmptyRecord)
-{
-    writeSlot(0, "C:\\p0.exe", "p0.exe");
-    load(0);
-    FileChange change;
-    ASSERT_TRUE(planRenumbering(0, change.moves));
-    ASSERT_TRUE(startFileChange(change));
-    ASSERT_TRUE(finishFileChange(change));
-    releaseFace(0);
-    clearSlot(0);
-    EXPECT_TRUE(files().empty());
-    ASSERT_EQ(slotTable.size(), 1u);
-    EXPECT_EQ(slotTable[0].face, EMPTY_MARKER);
-    EXPECT_EQ(slotTable[0].name, "leer");
-    EXPECT_EQ(slotTable[0].path, "");
-    releaseFace(0); // the empty marker is never released
-    putPicture(EMPTY_LAYER, makePicture(1, 1, true));
-    releaseFace(0);
-    EXPECT_NE(pictureOf(EMPTY_LAYER), nullptr);
-}
-
+// Deletion itself is the delete command's (commands_menu_test.cpp); here only
+// the plan it starts from.
 TEST_F(SlotFiles, RenumberingSkipsMissingFiles)
 {
     writeSlot(4, "p", "n");
@@ -292,8 +191,20 @@ TEST_F(SlotFiles, RenumberingSkipsMissingFiles)
     FileMoves moves;
     ASSERT_TRUE(planRenumbering(9, moves));
     EXPECT_TRUE(moves.empty());
-    ASSERT_TRUE(deleteSlot(4));
-    EXPECT_TRUE(files().empty());
+    ASSERT_TRUE(planRenumbering(4, moves));
+    std::vector<std::string> planned;
+    for (const FileMove& move : moves)
+        planned.push_back(move.from.substr(dataFolderPath().size()) + " " + move.to.substr(dataFolderPath().size()));
+    EXPECT_EQ(planned, (std::vector<std::string>{"icon_4.png ~vqgone.png", "icon_4_org.png ~vqgone_org.png"}));
+}
+
+TEST_F(SlotFiles, TheEmptyMarkerIsNeverReleased)
+{
+    load(0);
+    ASSERT_EQ(slotTable[0].face, EMPTY_MARKER);
+    putPicture(EMPTY_LAYER, makePicture(1, 1, true));
+    releaseFace(0);
+    EXPECT_NE(pictureOf(EMPTY_LAYER), nullptr);
 }
 
 TEST(SlotTableSize, ResizeAndClear)

@@ -16,11 +16,69 @@ constexpr std::size_t MAX_NAME = 255;
 
 bool isTemporaryName(const std::string& name) { return name.rfind(TEMPORARY_PREFIX, 0) == 0; }
 
-// A plain file name: the journal never names anything outside the data folder.
+// Windows compares names without case: the 1252 letters that have a capital.
+char foldCase(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
+        return static_cast<char>(u - 0x20);
+    switch (u) {
+    case 0x9A: return '\x8A';
+    case 0x9C: return '\x8C';
+    case 0x9E: return '\x8E';
+    case 0xFF: return '\x9F';
+    default: return c;
+    }
+}
+
+std::string foldedName(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        c = foldCase(c);
+    return folded;
+}
+
+// CON, NUL, COM1 and the like open a device in any folder, whatever follows
+// them after a dot and in any case.
+bool isDeviceName(std::string_view name)
+{
+    std::string stem = foldedName(name.substr(0, name.find('.')));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (stem == device)
+            return true;
+    // COM1 to COM9 and LPT1 to LPT9, the superscript digits 1, 2, 3 included.
+    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+           std::string_view("123456789\xB9\xB2\xB3").find(stem[3]) != std::string_view::npos;
+}
+
+// A plain file name that Windows takes as it is: the journal never names
+// anything outside the data folder, nor a file by another of its names (the
+// system drops a trailing dot or space), nor a device.
 bool isFileName(std::string_view name)
 {
-    return !name.empty() && name.size() <= MAX_NAME && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
+    if (name.empty() || name.size() > MAX_NAME || name.back() == '.' || name.back() == ' ')
+        return false;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos)
+            return false;
+    return !isDeviceName(name);
+}
+
+// The journal tells files apart by their names: two names of one file would
+// make it count renames that did not happen.
+bool namesDistinct(const std::vector<std::pair<std::string, std::string>>& moves)
+{
+    std::map<std::string, std::string_view> seen;
+    for (const auto& [from, to] : moves)
+        for (const std::string* name : {&from, &to}) {
+            const auto [at, added] = seen.try_emplace(foldedName(*name), *name);
+            if (!added && at->second != *name)
+                return false;
+        }
+    return true;
 }
 
 std::string nameIn(const std::string& path)
@@ -219,6 +277,8 @@ std::optional<Journal> parseJournal(const std::string& bytes)
             return std::nullopt;
         }
     }
+    if (!namesDistinct(journal.moves))
+        return std::nullopt;
     return journal;
 }
 
