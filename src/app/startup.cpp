@@ -59,7 +59,7 @@ void saveAtSessionEnd(bool ending, bool closeApp)
 
 // Temporaries left by a run that ended in the middle of a write or of a
 // change: the files they were to replace are still whole.
-void removeTemporaries(const std::string& folder)
+void removeStrayTemporaries(const std::string& folder)
 {
     std::vector<std::string> names;
     if (listFolder(folder + "*.*", &names) != ListResult::Listed)
@@ -129,8 +129,8 @@ void startup()
     if (!prepareDataFolder())
         shutdown();
     if (changeResolved && resolution != Resolution::Unreadable)
-        removeTemporaries(dataFolderPath());
-    removeTemporaries(skinsFolderPath());
+        removeStrayTemporaries(dataFolderPath());
+    removeStrayTemporaries(skinsFolderPath());
     removeStartupTemporaries();
     loadSlots();
     openAnchor();

@@ -57,7 +57,9 @@ void bindSlot(const DroppedItem& item, int slot)
         releasePicture(oldFace);
 }
 
-// What the next start sees when the process dies after any single step:
+// Binds the items to the slot dropped on and to the empty slots after it,
+// round the ring, adding slots at the end when they run out. What the next
+// start sees when the process dies after any single step:
 // - before the first binding: the ring as it was;
 // - during a binding: what assignSlot promises for that slot (the slot empty
 //   as before, or bound to its item), every earlier item bound;
@@ -66,7 +68,7 @@ void bindSlot(const DroppedItem& item, int slot)
 //   no slot file is ever written beyond the saved count. An added slot that
 //   comes with files of its own (the count was lowered by hand) shows them
 //   and takes no item.
-void fillRing(int slot, const std::vector<DroppedItem>& items)
+void bindIntoEmptySlots(int slot, const std::vector<DroppedItem>& items)
 {
     std::vector<std::size_t> targets{static_cast<std::size_t>(slot)};
     const std::size_t slots = slotTable.size();
@@ -174,7 +176,7 @@ void dropOnSlot(int slot, const std::vector<std::string>& paths)
     if (record.path.empty()) {
         // A pending change is resolved first: the slot may turn out bound.
         if (settleChanges())
-            fillRing(slot, items);
+            bindIntoEmptySlots(slot, items);
     } else if (record.isFolder == 1) {
         copyInto(record, items);
     } else {

@@ -30,7 +30,7 @@ void openRingWindow(int left, int top)
 }
 
 // The angle step and one button with its tooltip per slot.
-void fillRing()
+void createSlotButtons()
 {
     angleStep = angleStepFor(settings.programs);
     for (std::int64_t n = 0; n <= settings.programs; ++n) {
@@ -64,7 +64,7 @@ void openRing(int left, int top)
     openRingWindow(left, top);
     const ScreenRect inner = clientSize(RING_WINDOW);
     ringCentre = {inner.width / 2, inner.height / 2};
-    fillRing();
+    createSlotButtons();
 }
 
 void rebuildRing()
@@ -82,7 +82,7 @@ void rebuildRing()
     const int centre = centreFor(settings.radius);
     ringCentre = {centre, centre};
     openRingWindow(clampToInt(pointX - centre), clampToInt(pointY - centre));
-    fillRing();
+    createSlotButtons();
 }
 
 int slotPicture(int i)
