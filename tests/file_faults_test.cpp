@@ -18,7 +18,7 @@
 #include "skin/face.h"
 #include "skin/skin_layers.h"
 #include "skin/skin_switch.h"
-#include "store/file_change.h"
+#include "store/journal.h"
 #include "store/paths.h"
 #include "ui_events.h"
 

@@ -15,7 +15,7 @@
 #include "ring/ring_window.h"
 #include "skin/skin_layers.h"
 #include "store/data_folder.h"
-#include "store/file_change.h"
+#include "store/journal.h"
 #include "store/paths.h"
 #include "store/picture_handles.h"
 #include "store/settings.h"

@@ -14,7 +14,7 @@
 #include "skin/face.h"
 #include "skin/skin_chooser.h"
 #include "store/picture_handles.h"
-#include "store/file_change.h"
+#include "store/journal.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
 

@@ -9,7 +9,7 @@
 #include "app/startup.h"
 #include "platform/files.h"
 #include "ring/ring_window.h"
-#include "store/file_change.h"
+#include "store/journal.h"
 #include "store/paths.h"
 #include "store/settings.h"
 #include "store/slot_table.h"

@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "store/data_folder.h"
-#include "store/file_change.h"
+#include "store/journal.h"
 #include "store/paths.h"
 #include "store/picture_files.h"
 #include "store/picture_handles.h"

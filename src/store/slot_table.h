@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "store/file_change.h"
+#include "store/journal.h"
 #include "store/picture_handles.h"
 
 struct SlotRecord {

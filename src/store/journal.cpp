@@ -1,4 +1,4 @@
-#include "store/file_change.h"
+#include "store/journal.h"
 
 #include <charconv>
 #include <map>
