@@ -11,6 +11,7 @@
 #include <map>
 
 #include "app/main_loop.h"
+#include "commands/bind_slot.h"
 #include "commands/drop.h"
 #include "commands/slot_menu.h"
 #include "platform/files.h"

@@ -4,12 +4,12 @@
 
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "commands/bind_slot.h"
 #include "commands/launch.h"
 #include "commands/slot_menu.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "ring/ring_window.h"
-#include "skin/face.h"
 #include "store/data_folder.h"
 #include "store/picture_handles.h"
 #include "store/settings.h"
@@ -50,13 +50,6 @@ bool takeItem(const std::string& path, DroppedItem& item)
     return bindingPath(item).size() + 1 <= PATH_LIMIT;
 }
 
-void bindSlot(const DroppedItem& item, int slot)
-{
-    const int oldFace = slotTable[slot].face;
-    if (assignSlot(bindingPath(item), slot) && oldFace != EMPTY_MARKER && oldFace != NO_PICTURE)
-        releasePicture(oldFace);
-}
-
 // Binds the items to the slot dropped on and to the empty slots after it,
 // round the ring, adding slots at the end when they run out. What the next
 // start sees when the process dies after any single step:
@@ -91,7 +84,7 @@ void bindIntoEmptySlots(int slot, const std::vector<DroppedItem>& items)
     }
 
     for (std::size_t i = 0; i < targets.size(); ++i)
-        bindSlot(items[i], static_cast<int>(targets[i]));
+        bindSlot(bindingPath(items[i]), static_cast<int>(targets[i]));
     if (grew) {
         rebuildRing();
     } else {

@@ -8,13 +8,13 @@
 
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "commands/bind_slot.h"
 #include "commands/launch.h"
 #include "platform/ui.h"
 #include "ring/ring_window.h"
-#include "skin/face.h"
 #include "skin/skin_chooser.h"
-#include "store/picture_handles.h"
 #include "store/journal.h"
+#include "store/picture_handles.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
 
@@ -109,12 +109,7 @@ void reassignSlot()
         return;
     }
 
-    // The old face goes only once a new one has taken its place: a declined
-    // assignment leaves the slot exactly as it was. Handles are never reused,
-    // so the remembered one cannot name the new face.
-    const int oldFace = slotTable[s].face;
-    if (assignSlot(path, s) && oldFace != EMPTY_MARKER && oldFace != NO_PICTURE)
-        releasePicture(oldFace);
+    bindSlot(path, s);
     setSlotPicture(s);
     setSlotTooltip(s);
 }

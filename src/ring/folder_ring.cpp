@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "commands/bind_slot.h"
 #include "ring/ring_geometry.h"
 #include "ring/ring_window.h"
 #include "skin/face.h"
