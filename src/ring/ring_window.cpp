@@ -47,13 +47,7 @@ void createSlotButtons()
 
 int ringSide() { return clampToInt(2 * static_cast<std::int64_t>(settings.radius) + FACE_SIZE); }
 
-// Above the whole virtual screen, so that no monitor shows the waiting ring;
-// with one monitor at the origin this is (0, -ring side).
-ScreenPoint hiddenPosition()
-{
-    const ScreenRect screen = virtualScreen();
-    return {screen.left, clampToInt(static_cast<std::int64_t>(screen.top) - ringSide())};
-}
+ScreenPoint hiddenPosition() { return hiddenPositionFor(virtualScreen(), ringSide()); }
 
 ScreenPoint slotPosition(int i) { return slotPositionFor(i, angleStep, settings.radius, ringCentre); }
 
