@@ -128,6 +128,9 @@ void startup()
     const bool firstStart = !folderExists(dataFolderPath());
     if (!prepareDataFolder())
         shutdown();
+    // The layer files were not there yet when loadSkinLayers looked.
+    if (firstStart)
+        loadBuiltinSkinLayers();
     if (changeResolved && resolution != Resolution::Unreadable)
         removeStrayTemporaries(dataFolderPath());
     removeStrayTemporaries(skinsFolderPath());
