@@ -238,7 +238,7 @@ TEST_F(SlotFiles, DeletingBeforeAnEmptySlotStillMovesTheLaterOnes)
     EXPECT_EQ(slotTable[0].name, "leer");
     EXPECT_EQ(slotTable[1].name, "p2.exe");
     EXPECT_EQ(files(), (std::vector<std::string>{"icon_1.png", "icon_1_org.png", "icon_1_p.zv"}));
-    EXPECT_NE(pictureOf(EMPTY_MARKER), pictureOf(slotTable[1].face));
+    EXPECT_NE(pictureOf(EMPTY_LAYER), pictureOf(slotTable[1].face));
 }
 
 TEST_F(SlotFiles, AFolderInPlaceOfASlotFileLeavesTheDeletionUndone)

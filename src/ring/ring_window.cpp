@@ -82,6 +82,8 @@ void rebuildRing()
 int slotPicture(int i)
 {
     const int face = slotTable[i].face;
+    if (face == EMPTY_MARKER)
+        return EMPTY_LAYER;
     // A slot whose face file failed to load shows the base layer.
     return face == NO_PICTURE ? BASE_LAYER : face;
 }
