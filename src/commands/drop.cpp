@@ -12,7 +12,6 @@
 #include "ring/ring_window.h"
 #include "store/data_folder.h"
 #include "store/picture_handles.h"
-#include "store/settings.h"
 #include "store/slot_table.h"
 
 namespace {
@@ -160,7 +159,7 @@ std::vector<DroppedItem> takeItems(const std::vector<std::string>& paths)
 
 void dropOnSlot(int slot, const std::vector<std::string>& paths)
 {
-    if (slot < 0 || slot > settings.programs)
+    if (!isSlotIndex(slot))
         return;
     const std::vector<DroppedItem> items = takeItems(paths);
     if (items.empty())

@@ -29,12 +29,6 @@ std::int32_t saturatedAdd(std::int32_t value, std::int32_t step)
     return static_cast<std::int32_t>(sum);
 }
 
-namespace {
-
-bool isSlotIndex(int s) { return s >= 0 && s <= settings.programs; }
-
-} // namespace
-
 void buildSlotMenu()
 {
     createPopupMenu(SLOT_MENU);
@@ -154,7 +148,7 @@ void deleteSlot()
     releaseFace(s);
     if (before.programs > 0) {
         closeGap(s);
-        resizeSlotTable(static_cast<std::size_t>(settings.programs) + 1);
+        resizeSlotTable(slotCount(settings));
         rebuildRing();
     } else {
         clearSlot(0);
@@ -179,17 +173,17 @@ int addSlots(int count)
     for (int i = 0; i < added; ++i)
         settings.radius = saturatedAdd(settings.radius, RADIUS_STEP);
     // A table at its limit stays as it is, and so do the counters that describe it.
-    if (!resizeSlotTable(static_cast<std::size_t>(settings.programs) + 1)) {
+    if (!resizeSlotTable(slotCount(settings))) {
         settings = before;
         return 0;
     }
     if (!saveSettings()) {
         settings = before;
-        resizeSlotTable(static_cast<std::size_t>(settings.programs) + 1);
+        resizeSlotTable(slotCount(settings));
         reportSettingsNotSaved();
         return 0;
     }
-    loadSlots(static_cast<std::size_t>(before.programs) + 1);
+    loadSlots(slotCount(before));
     return added;
 }
 

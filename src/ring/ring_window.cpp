@@ -49,6 +49,8 @@ int ringSide() { return clampToInt(2 * static_cast<std::int64_t>(settings.radius
 
 ScreenPoint hiddenPosition() { return hiddenPositionFor(virtualScreen(), ringSide()); }
 
+int controlAfterSlotButtons() { return static_cast<int>(slotCount(settings)); }
+
 ScreenPoint slotPosition(int i) { return slotPositionFor(i, angleStep, settings.radius, ringCentre); }
 
 void openAnchor() { openWindow(ANCHOR_WINDOW, WindowKind::Anchor, 0, 0, 0, 0, "", NO_WINDOW); }

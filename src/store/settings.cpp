@@ -14,6 +14,8 @@
 
 Settings settings;
 
+std::size_t slotCount(const Settings& s) { return static_cast<std::size_t>(s.programs) + 1; }
+
 namespace {
 
 // UTF-8 to Windows-1252; malformed sequences become '?'.
