@@ -21,7 +21,8 @@ struct DroppedItem {
     bool isFolder = false;
 };
 
-// A folder is bound with its trailing backslash, as the folder chooser gives it.
+// A folder is bound with its trailing backslash, as the reassign command
+// binds a chosen folder.
 std::string bindingPath(const DroppedItem& item)
 {
     if (item.isFolder && (item.path.empty() || item.path.back() != '\\'))
@@ -133,10 +134,6 @@ void copyInto(const SlotRecord& record, const std::vector<DroppedItem>& items)
     }
     copyIntoFolder(paths, record.path);
 }
-
-} // namespace
-
-namespace {
 
 // The items that can be taken; the message when none can.
 std::vector<DroppedItem> takeItems(const std::vector<std::string>& paths)
