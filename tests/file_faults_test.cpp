@@ -12,6 +12,7 @@
 
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "commands/bind_slot.h"
 #include "commands/drop.h"
 #include "commands/slot_menu.h"
 #include "platform/files.h"
@@ -19,7 +20,7 @@
 #include "skin/face.h"
 #include "skin/skin_layers.h"
 #include "skin/skin_switch.h"
-#include "store/file_change.h"
+#include "store/journal.h"
 #include "store/paths.h"
 #include "ui_events.h"
 

@@ -3,9 +3,9 @@
 // provides, before including this:
 //   std::string makeScratchFolder();            fresh empty folder, ending in a backslash
 //   void removeScratchFolder(const std::string&);
-//   bool blockCreateAlways(const std::string&); makes an existing file refuse a
-//       create-always open that reads and writes, while a write-only truncating
-//       open still works; false when this machine cannot arrange it
+//   bool blockCreateAlways(const std::string&); makes an existing file refuse
+//       to be replaced (a write goes to a temporary that then takes the
+//       file's name); false when this machine cannot arrange it
 //   void unblockCreateAlways();
 #pragma once
 
@@ -64,7 +64,7 @@ TEST_F(FileSemantics, AFileThatRefusesReplacementKeepsItsContent)
 {
     put("locked.zv", "old content");
     if (!blockCreateAlways(root + "locked.zv"))
-        GTEST_SKIP() << "cannot make a file refuse create-always here";
+        GTEST_SKIP() << "cannot make a file refuse replacement here";
     EXPECT_FALSE(writeWholeFile(root + "locked.zv", "new"));
     unblockCreateAlways();
     EXPECT_EQ(contentOf("locked.zv"), "old content");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "allocation_failure.h"
+#include "commands/bind_slot.h"
 #include "platform/files.h"
 #include "profile_fixture.h"
 #include "skin/face.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/bind_slot.h"
 #include "platform/scripted_ui.h"
-#include "skin/face.h"
 #include "store/builtin_skins.h"
 #include "store/picture_files.h"
 #include "store/picture_handles.h"

@@ -105,6 +105,28 @@ TEST(RingGeometry, PlacedWhollyOnTheMonitor)
     }
 }
 
+TEST(RingGeometry, HiddenAboveTheWholeVirtualScreen)
+{
+    struct {
+        const char* what;
+        ScreenRect screen;
+        int side;
+        ScreenPoint corner;
+    } const cases[] = {
+        {"one monitor at the origin", {0, 0, 1920, 1080}, 264, {0, -264}},
+        {"a monitor left of the primary", {-1920, 0, 3840, 1080}, 264, {-1920, -264}},
+        {"a monitor above and left", {-1280, -1024, 3200, 2104}, 284, {-1280, -1308}},
+        {"the smallest ring", {0, 0, 800, 600}, 192, {0, -192}},
+        {"a huge ring stops at the int range", {0, -100, 1920, 1180}, INT_MAX, {0, INT_MIN}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScreenPoint p = hiddenPositionFor(c.screen, c.side);
+        EXPECT_EQ(p.x, c.corner.x);
+        EXPECT_EQ(p.y, c.corner.y);
+    }
+}
+
 TEST(RingGeometry, HugeRadiusClampsInsteadOfWrapping)
 {
     // Slot 3 of six lies at the bottom: centre y + radius is beyond the int range.

@@ -1,5 +1,6 @@
 #include "profile_fixture.h"
 
+#include "commands/bind_slot.h"
 #include "skin/face.h"
 #include "store/paths.h"
 #include "store/picture_handles.h"

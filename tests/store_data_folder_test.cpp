@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/scripted_ui.h"
+#include "skin/skin_layers.h"
 #include "store/builtin_skins.h"
 #include "store/data_folder.h"
 #include "store/paths.h"
@@ -79,7 +80,7 @@ TEST_F(DataFolder, CreationStripsTrailingSeparatorsAndSpacesButMakesOneLevelOnly
     EXPECT_TRUE(std::filesystem::is_directory(dir / std::string(259 - base.size(), 'a')));
 }
 
-TEST_F(DataFolder, FirstRunWritesTheSixSkinFilesAndKeepsSkin1Loaded)
+TEST_F(DataFolder, FirstRunWritesTheSixSkinFilesAndLeavesTheLayersToStartup)
 {
     std::filesystem::create_directories(dir);
     prepareDataFolder();
@@ -106,6 +107,10 @@ TEST_F(DataFolder, FirstRunWritesTheSixSkinFilesAndKeepsSkin1Loaded)
         entries.push_back(e.path().filename().string());
     EXPECT_EQ(entries, std::vector<std::string>{"Skins"});
 
+    // The layers are startup's to load: the installation leaves them alone.
+    for (int layer = 0; layer < 3; ++layer)
+        EXPECT_EQ(pictureOf(layer), nullptr) << "layer " << layer;
+    loadBuiltinSkinLayers();
     for (int layer = 0; layer < 3; ++layer) {
         const Picture* p = pictureOf(layer);
         ASSERT_NE(p, nullptr);
@@ -178,8 +183,7 @@ TEST_F(DataFolder, SkinsFolderThatCannotBeMadeIsIgnored)
     prepareDataFolder();
     EXPECT_TRUE(std::filesystem::is_regular_file(data / "Skins"));
     EXPECT_TRUE(scriptedCalls("messageBox").empty());
-    ASSERT_NE(pictureOf(EMPTY_LAYER), nullptr);
-    EXPECT_EQ(pictureOf(EMPTY_LAYER)->pixels, decodePng(std::string(builtinSkinPng(1, 3)))->pixels);
+    EXPECT_EQ(pictureOf(EMPTY_LAYER), nullptr);
 }
 
 TEST_F(DataFolder, EnsureCreatesOnlyTheDataFolder)

@@ -46,4 +46,21 @@ TEST(Text1252, TheProgramsTextsComeOutAsWritten)
     EXPECT_EQ(wideFrom1252(""), L"");
 }
 
+TEST(Text1252, CodePointsBackToBytes)
+{
+    struct Case {
+        std::uint32_t codePoint;
+        char byte;
+    };
+    const Case cases[] = {
+        {0x0041, 'A'},     {0x007F, '\x7F'},   {0x00A0, '\xA0'}, {0x00E4, '\xE4'}, {0x00FF, '\xFF'},
+        {0x20AC, '\x80'},  {0x201E, '\x84'},   {0x0178, '\x9F'}, {0x017E, '\x9E'},
+        // The unassigned bytes stand for no code point, nor do the other C1 controls.
+        {0x0081, '?'},     {0x008D, '?'},      {0x008F, '?'},    {0x0090, '?'},    {0x009D, '?'},
+        {0x0080, '?'},     {0x009F, '?'},      {0x0100, '?'},    {0x2122, '\x99'}, {0x1F600, '?'},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(byteFrom1252Table(c.codePoint), c.byte) << std::hex << c.codePoint;
+}
+
 } // namespace

@@ -14,7 +14,7 @@
 #include "ring/folder_ring.h"
 #include "ring/ring_geometry.h"
 #include "ring/ring_window.h"
-#include "store/settings.h"
+#include "store/slot_table.h"
 
 int selectedSlot = 0;
 int revealedFlag = 0;
@@ -45,7 +45,7 @@ bool mainLoopPass()
     const FolderItem* item = folderItemOf(e.control);
     if (e.kind == UiEventKind::ControlEvent) {
         const int n = e.control;
-        if (n < 0 || n > settings.programs) {
+        if (!isSlotIndex(n)) {
             selectedSlot = -1;
             if (item && e.click == ClickKind::LeftClick)
                 launchPath(item->path, item->isFolder);

@@ -15,7 +15,7 @@
 #include "ring/ring_window.h"
 #include "skin/skin_layers.h"
 #include "store/data_folder.h"
-#include "store/file_change.h"
+#include "store/journal.h"
 #include "store/paths.h"
 #include "store/picture_handles.h"
 #include "store/settings.h"
@@ -59,7 +59,7 @@ void saveAtSessionEnd(bool ending, bool closeApp)
 
 // Temporaries left by a run that ended in the middle of a write or of a
 // change: the files they were to replace are still whole.
-void removeTemporaries(const std::string& folder)
+void removeStrayTemporaries(const std::string& folder)
 {
     std::vector<std::string> names;
     if (listFolder(folder + "*.*", &names) != ListResult::Listed)
@@ -128,9 +128,12 @@ void startup()
     const bool firstStart = !folderExists(dataFolderPath());
     if (!prepareDataFolder())
         shutdown();
+    // The layer files were not there yet when loadSkinLayers looked.
+    if (firstStart)
+        loadBuiltinSkinLayers();
     if (changeResolved && resolution != Resolution::Unreadable)
-        removeTemporaries(dataFolderPath());
-    removeTemporaries(skinsFolderPath());
+        removeStrayTemporaries(dataFolderPath());
+    removeStrayTemporaries(skinsFolderPath());
     removeStartupTemporaries();
     loadSlots();
     openAnchor();

@@ -4,15 +4,14 @@
 
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "commands/bind_slot.h"
 #include "commands/launch.h"
 #include "commands/slot_menu.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "ring/ring_window.h"
-#include "skin/face.h"
 #include "store/data_folder.h"
 #include "store/picture_handles.h"
-#include "store/settings.h"
 #include "store/slot_table.h"
 
 namespace {
@@ -22,7 +21,8 @@ struct DroppedItem {
     bool isFolder = false;
 };
 
-// A folder is bound with its trailing backslash, as the folder chooser gives it.
+// A folder is bound with its trailing backslash, as the reassign command
+// binds a chosen folder.
 std::string bindingPath(const DroppedItem& item)
 {
     if (item.isFolder && (item.path.empty() || item.path.back() != '\\'))
@@ -50,14 +50,9 @@ bool takeItem(const std::string& path, DroppedItem& item)
     return bindingPath(item).size() + 1 <= PATH_LIMIT;
 }
 
-void bindSlot(const DroppedItem& item, int slot)
-{
-    const int oldFace = slotTable[slot].face;
-    if (assignSlot(bindingPath(item), slot) && oldFace != EMPTY_MARKER && oldFace != NO_PICTURE)
-        releasePicture(oldFace);
-}
-
-// What the next start sees when the process dies after any single step:
+// Binds the items to the slot dropped on and to the empty slots after it,
+// round the ring, adding slots at the end when they run out. What the next
+// start sees when the process dies after any single step:
 // - before the first binding: the ring as it was;
 // - during a binding: what assignSlot promises for that slot (the slot empty
 //   as before, or bound to its item), every earlier item bound;
@@ -66,7 +61,7 @@ void bindSlot(const DroppedItem& item, int slot)
 //   no slot file is ever written beyond the saved count. An added slot that
 //   comes with files of its own (the count was lowered by hand) shows them
 //   and takes no item.
-void fillRing(int slot, const std::vector<DroppedItem>& items)
+void bindIntoEmptySlots(int slot, const std::vector<DroppedItem>& items)
 {
     std::vector<std::size_t> targets{static_cast<std::size_t>(slot)};
     const std::size_t slots = slotTable.size();
@@ -89,7 +84,7 @@ void fillRing(int slot, const std::vector<DroppedItem>& items)
     }
 
     for (std::size_t i = 0; i < targets.size(); ++i)
-        bindSlot(items[i], static_cast<int>(targets[i]));
+        bindSlot(bindingPath(items[i]), static_cast<int>(targets[i]));
     if (grew) {
         rebuildRing();
     } else {
@@ -140,10 +135,6 @@ void copyInto(const SlotRecord& record, const std::vector<DroppedItem>& items)
     copyIntoFolder(paths, record.path);
 }
 
-} // namespace
-
-namespace {
-
 // The items that can be taken; the message when none can.
 std::vector<DroppedItem> takeItems(const std::vector<std::string>& paths)
 {
@@ -165,7 +156,7 @@ std::vector<DroppedItem> takeItems(const std::vector<std::string>& paths)
 
 void dropOnSlot(int slot, const std::vector<std::string>& paths)
 {
-    if (slot < 0 || slot > settings.programs)
+    if (!isSlotIndex(slot))
         return;
     const std::vector<DroppedItem> items = takeItems(paths);
     if (items.empty())
@@ -174,7 +165,7 @@ void dropOnSlot(int slot, const std::vector<std::string>& paths)
     if (record.path.empty()) {
         // A pending change is resolved first: the slot may turn out bound.
         if (settleChanges())
-            fillRing(slot, items);
+            bindIntoEmptySlots(slot, items);
     } else if (record.isFolder == 1) {
         copyInto(record, items);
     } else {

@@ -8,13 +8,13 @@
 
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "commands/bind_slot.h"
 #include "commands/launch.h"
 #include "platform/ui.h"
 #include "ring/ring_window.h"
-#include "skin/face.h"
 #include "skin/skin_chooser.h"
+#include "store/journal.h"
 #include "store/picture_handles.h"
-#include "store/file_change.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
 
@@ -28,12 +28,6 @@ std::int32_t saturatedAdd(std::int32_t value, std::int32_t step)
         return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(sum);
 }
-
-namespace {
-
-bool isSlotIndex(int s) { return s >= 0 && s <= settings.programs; }
-
-} // namespace
 
 void buildSlotMenu()
 {
@@ -109,12 +103,7 @@ void reassignSlot()
         return;
     }
 
-    // The old face goes only once a new one has taken its place: a declined
-    // assignment leaves the slot exactly as it was. Handles are never reused,
-    // so the remembered one cannot name the new face.
-    const int oldFace = slotTable[s].face;
-    if (assignSlot(path, s) && oldFace != EMPTY_MARKER && oldFace != NO_PICTURE)
-        releasePicture(oldFace);
+    bindSlot(path, s);
     setSlotPicture(s);
     setSlotTooltip(s);
 }
@@ -159,7 +148,7 @@ void deleteSlot()
     releaseFace(s);
     if (before.programs > 0) {
         closeGap(s);
-        resizeSlotTable(static_cast<std::size_t>(settings.programs) + 1);
+        resizeSlotTable(slotCount(settings));
         rebuildRing();
     } else {
         clearSlot(0);
@@ -184,17 +173,17 @@ int addSlots(int count)
     for (int i = 0; i < added; ++i)
         settings.radius = saturatedAdd(settings.radius, RADIUS_STEP);
     // A table at its limit stays as it is, and so do the counters that describe it.
-    if (!resizeSlotTable(static_cast<std::size_t>(settings.programs) + 1)) {
+    if (!resizeSlotTable(slotCount(settings))) {
         settings = before;
         return 0;
     }
     if (!saveSettings()) {
         settings = before;
-        resizeSlotTable(static_cast<std::size_t>(settings.programs) + 1);
+        resizeSlotTable(slotCount(settings));
         reportSettingsNotSaved();
         return 0;
     }
-    loadSlots(static_cast<std::size_t>(before.programs) + 1);
+    loadSlots(slotCount(before));
     return added;
 }
 

@@ -9,9 +9,8 @@
 #include "app/startup.h"
 #include "platform/files.h"
 #include "ring/ring_window.h"
-#include "store/file_change.h"
+#include "store/journal.h"
 #include "store/paths.h"
-#include "store/settings.h"
 #include "store/slot_table.h"
 
 namespace {
@@ -61,7 +60,7 @@ void removeFiles(const SlotFiles& files)
 // swap before anything is written.
 void swapSlots(int a, int b)
 {
-    if (a < 0 || b < 0 || a > settings.programs || b > settings.programs || a == b || !settleChanges())
+    if (!isSlotIndex(a) || !isSlotIndex(b) || a == b || !settleChanges())
         return;
     const std::optional<std::array<bool, 3>> presentA = slotFilesPresent(slotFiles(a));
     const std::optional<std::array<bool, 3>> presentB = slotFilesPresent(slotFiles(b));

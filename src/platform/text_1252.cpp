@@ -2,7 +2,8 @@
 
 namespace {
 
-// 0x80 to 0x9F; every other byte is its own code point.
+// 0x80 to 0x9F; every other byte is its own code point. The unassigned
+// 0x81, 0x8D, 0x8F, 0x90 and 0x9D keep their value, as Windows' table does.
 constexpr char16_t HIGH_CONTROLS[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -20,4 +21,14 @@ std::wstring wideFrom1252(const std::string& text)
         wide.push_back(static_cast<wchar_t>(byte >= 0x80 && byte < 0xA0 ? HIGH_CONTROLS[byte - 0x80] : byte));
     }
     return wide;
+}
+
+char byteFrom1252Table(std::uint32_t code)
+{
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
+        return static_cast<char>(code);
+    for (std::uint32_t i = 0; i < 32; ++i)
+        if (HIGH_CONTROLS[i] == code && code != 0x80 + i)
+            return static_cast<char>(0x80 + i);
+    return '?';
 }

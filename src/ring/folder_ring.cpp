@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "commands/bind_slot.h"
 #include "ring/ring_geometry.h"
 #include "ring/ring_window.h"
 #include "skin/face.h"
@@ -34,8 +35,6 @@ std::uint64_t restSince = 0;
 bool restTaken = false;
 int restDelay = 0;
 
-bool isSlot(int control) { return control >= 0 && control <= settings.programs; }
-
 int ringLevelOf(int control) { return (control - FOLDER_RING_CONTROL) / FOLDER_RING_SLOTS; }
 
 bool near(ScreenPoint point, std::int64_t cornerX, std::int64_t cornerY)
@@ -50,7 +49,7 @@ ScreenPoint centreOf(int control)
 {
     std::int64_t x = 0;
     std::int64_t y = 0;
-    if (isSlot(control)) {
+    if (isSlotIndex(control)) {
         const ScreenRect ring = windowRect(RING_WINDOW);
         const ScreenPoint slot = slotPosition(control);
         x = static_cast<std::int64_t>(ring.left) + slot.x;
@@ -163,7 +162,7 @@ void restOn(int control, ScreenPoint pointer)
     int level = 0;
     std::string path;
     bool opens = false;
-    if (isSlot(control)) {
+    if (isSlotIndex(control)) {
         const SlotRecord& record = slotTable[static_cast<std::size_t>(control)];
         path = record.path;
         opens = record.isFolder == 1 && !record.path.empty();

@@ -56,3 +56,8 @@ ScreenPoint placeOnMonitor(std::int64_t left, std::int64_t top, int width, int h
     return {clampToInt(placeAlong(left, width, monitor.left, monitor.width)),
             clampToInt(placeAlong(top, height, monitor.top, monitor.height))};
 }
+
+ScreenPoint hiddenPositionFor(ScreenRect virtualScreen, int side)
+{
+    return {virtualScreen.left, clampToInt(static_cast<std::int64_t>(virtualScreen.top) - side)};
+}

@@ -17,6 +17,10 @@ ScreenPoint slotPositionFor(int i, float angleStep, int radius, ScreenPoint cent
 // along an axis where the window is larger than the monitor it is centred on
 // the monitor instead.
 ScreenPoint placeOnMonitor(std::int64_t left, std::int64_t top, int width, int height, ScreenRect monitor);
+// Top-left corner of a ring window of the given side waiting out of sight:
+// above the whole virtual screen, at its left edge, so that no monitor shows
+// it; with one monitor at the origin this is (0, -side).
+ScreenPoint hiddenPositionFor(ScreenRect virtualScreen, int side);
 // Nearest integer, halves to even.
 int roundHalfEven(double value);
 // The value, or the nearest end of the int range: sizes and positions from

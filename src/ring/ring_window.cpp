@@ -30,7 +30,7 @@ void openRingWindow(int left, int top)
 }
 
 // The angle step and one button with its tooltip per slot.
-void fillRing()
+void createSlotButtons()
 {
     angleStep = angleStepFor(settings.programs);
     for (std::int64_t n = 0; n <= settings.programs; ++n) {
@@ -47,13 +47,9 @@ void fillRing()
 
 int ringSide() { return clampToInt(2 * static_cast<std::int64_t>(settings.radius) + FACE_SIZE); }
 
-// Above the whole virtual screen, so that no monitor shows the waiting ring;
-// with one monitor at the origin this is (0, -ring side).
-ScreenPoint hiddenPosition()
-{
-    const ScreenRect screen = virtualScreen();
-    return {screen.left, clampToInt(static_cast<std::int64_t>(screen.top) - ringSide())};
-}
+ScreenPoint hiddenPosition() { return hiddenPositionFor(virtualScreen(), ringSide()); }
+
+int controlAfterSlotButtons() { return static_cast<int>(slotCount(settings)); }
 
 ScreenPoint slotPosition(int i) { return slotPositionFor(i, angleStep, settings.radius, ringCentre); }
 
@@ -64,7 +60,7 @@ void openRing(int left, int top)
     openRingWindow(left, top);
     const ScreenRect inner = clientSize(RING_WINDOW);
     ringCentre = {inner.width / 2, inner.height / 2};
-    fillRing();
+    createSlotButtons();
 }
 
 void rebuildRing()
@@ -82,12 +78,14 @@ void rebuildRing()
     const int centre = centreFor(settings.radius);
     ringCentre = {centre, centre};
     openRingWindow(clampToInt(pointX - centre), clampToInt(pointY - centre));
-    fillRing();
+    createSlotButtons();
 }
 
 int slotPicture(int i)
 {
     const int face = slotTable[i].face;
+    if (face == EMPTY_MARKER)
+        return EMPTY_LAYER;
     // A slot whose face file failed to load shows the base layer.
     return face == NO_PICTURE ? BASE_LAYER : face;
 }

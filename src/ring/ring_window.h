@@ -9,6 +9,9 @@ extern float angleStep;
 int ringSide();
 ScreenPoint hiddenPosition();
 ScreenPoint slotPosition(int i);
+// Control numbers are one space for all windows: slot button i is control i,
+// and another window's controls take the numbers from this one on.
+int controlAfterSlotButtons();
 
 void openAnchor();
 void openRing(int left, int top);

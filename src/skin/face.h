@@ -1,5 +1,4 @@
-// Binding a slot: name derivation, icon capture through the shell, and the
-// face composed from the captured icon over the skin's base and gloss layers.
+// A slot's face: the captured icon over the skin's base and gloss layers.
 #pragma once
 
 #include <optional>
@@ -7,12 +6,6 @@
 
 #include "store/picture_handles.h"
 
-// The text after the last backslash or slash, up to the next double quote;
-// one leading double quote is skipped.
-std::string filePart(const std::string& path);
-// Binds a program file or a folder (its path ending in a backslash) to a
-// slot; false when nothing changed.
-bool assignSlot(const std::string& path, int slot);
 // Builds a face from a captured icon and writes it to faceFile; nullopt when
 // there is no base layer to build on, memory runs out or the file cannot be
 // written: the file is then left as it was.

@@ -8,11 +8,11 @@
 
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "ring/ring_window.h"
 #include "skin/skin_switch.h"
 #include "store/paths.h"
 #include "store/picture_files.h"
 #include "store/picture_handles.h"
-#include "store/settings.h"
 
 bool addSkinEntry(SkinNameList& list, const std::string& entryName)
 {
@@ -39,10 +39,11 @@ bool addSkinEntry(SkinNameList& list, const std::string& entryName)
 
 void chooseSkin()
 {
-    const int skinList = settings.programs + 1;
-    const int preview = settings.programs + 2;
-    const int applyButton = settings.programs + 3;
-    const int cancelButton = settings.programs + 4;
+    // The chooser's controls take the numbers after the slot buttons'.
+    const int skinList = controlAfterSlotButtons();
+    const int preview = skinList + 1;
+    const int applyButton = skinList + 2;
+    const int cancelButton = skinList + 3;
 
     openWindow(CHOOSER_WINDOW, WindowKind::Dialog, 0, 0, 222, 144, "Skin \xE4ndern...", NO_WINDOW);
     setWindowTopmost(CHOOSER_WINDOW);

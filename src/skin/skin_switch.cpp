@@ -12,7 +12,7 @@
 #include "ring/ring_window.h"
 #include "skin/face.h"
 #include "skin/skin_layers.h"
-#include "store/file_change.h"
+#include "store/journal.h"
 #include "store/paths.h"
 #include "store/picture_files.h"
 #include "store/picture_handles.h"

@@ -1,13 +1,12 @@
 #include "store/data_folder.h"
 
-#include <string_view>
+#include <optional>
 
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "store/builtin_skins.h"
 #include "store/paths.h"
 #include "store/picture_files.h"
-#include "store/picture_handles.h"
 
 namespace {
 constexpr std::size_t MAX_PATH_LENGTH = 260;
@@ -32,17 +31,13 @@ bool createFolder(const std::string& folder)
     return createDirectory(path);
 }
 
-// Decodes the three built-in pictures of one skin into the layer numbers
-// and writes them to the skins folder.
+// Writes the three built-in pictures of one skin to the skins folder,
+// through the encoder; the layer numbers are left alone.
 static void installSkin(int skin)
 {
     const std::string name = "skin" + std::to_string(skin);
-    for (int layer = 1; layer <= 3; ++layer) {
-        std::string_view png = builtinSkinPng(skin, layer);
-        putPicture(layer - 1, decodePng(std::string(png)));
-    }
     for (int layer = 1; layer <= 3; ++layer)
-        if (const Picture* picture = pictureOf(layer - 1))
+        if (const std::optional<Picture> picture = decodePng(std::string(builtinSkinPng(skin, layer))))
             savePicture(*picture, layerFilePath(name, layer));
 }
 
@@ -64,10 +59,6 @@ bool prepareDataFolder()
     }
     createFolder(skinsFolderPath());
     installSkin(2);
-    releasePicture(BASE_LAYER);
-    releasePicture(GLOSS_LAYER);
-    releasePicture(EMPTY_LAYER);
-    // skin1 stays loaded: a first run always has the default skin.
     installSkin(1);
     return true;
 }

@@ -6,9 +6,10 @@
 bool folderExists(const std::string& folder);
 bool createFolder(const std::string& folder);
 // On a first start creates the data folder and the skins folder and writes
-// the built-in skins, leaving skin1's pictures as the layers. False, after
-// the error message, when the data folder cannot be created: the caller
-// ends the program.
+// the built-in skins; the layers are left as they are (startup then takes
+// skin1's from the program, loadBuiltinSkinLayers). False, after the error
+// message, when the data folder cannot be created: the caller ends the
+// program.
 bool prepareDataFolder();
 // The fatal error of a data folder that cannot be had.
 void reportNoDataFolder();

@@ -11,8 +11,10 @@
 constexpr int BASE_LAYER = 0;
 constexpr int GLOSS_LAYER = 1;
 constexpr int EMPTY_LAYER = 2;
-constexpr int EMPTY_MARKER = EMPTY_LAYER; // an empty slot shows whatever empty layer is loaded
 constexpr int NO_PICTURE = -1;
+// The face of an empty slot, no picture of its own: the slot shows whatever
+// empty layer is loaded (slotPicture).
+constexpr int EMPTY_MARKER = -2;
 
 // Puts a picture under one of the layer numbers, releasing what it held;
 // an empty optional leaves the number without a picture.

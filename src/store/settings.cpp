@@ -9,29 +9,14 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/text_1252.h"
 #include "store/paths.h"
 
 Settings settings;
 
+std::size_t slotCount(const Settings& s) { return static_cast<std::size_t>(s.programs) + 1; }
+
 namespace {
-
-// Windows-1252 for the code points U+0080 to U+00FF lies at the same byte,
-// but for 0x80 to 0x9F, which hold these characters instead.
-constexpr std::uint16_t CP1252_HIGH[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// One code point as a Windows-1252 byte, '?' where it has none.
-char toWindows1252(std::uint32_t code)
-{
-    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
-        return static_cast<char>(code);
-    for (int i = 0; i < 32; ++i)
-        if (CP1252_HIGH[i] != 0 && CP1252_HIGH[i] == code)
-            return static_cast<char>(0x80 + i);
-    return '?';
-}
 
 // UTF-8 to Windows-1252; malformed sequences become '?'.
 std::string utf8ToWindows1252(std::string_view text)
@@ -73,7 +58,7 @@ std::string utf8ToWindows1252(std::string_view text)
             ++j;
             ++taken;
         }
-        out += taken < follow || code < least ? '?' : toWindows1252(code);
+        out += taken < follow || code < least ? '?' : byteFrom1252Table(code);
         i = j;
     }
     return out;
@@ -97,7 +82,7 @@ std::string utf16ToWindows1252(std::string_view text, bool bigEndian)
             i += 2;
             continue;
         }
-        out += code >= 0xD800 && code <= 0xDFFF ? '?' : toWindows1252(code);
+        out += code >= 0xD800 && code <= 0xDFFF ? '?' : byteFrom1252Table(code);
     }
     return out;
 }

@@ -7,12 +7,16 @@
 #include <string>
 
 struct Settings {
-    std::int32_t programs = 5; // highest slot index
+    // The highest slot index, as data.ini names it: the ring has one slot more.
+    std::int32_t programs = 5;
     std::int32_t radius = 100; // ring centre to slot centre, in pixels
     std::string skin = "skin1";
 };
 
 extern Settings settings;
+
+// How many slots the settings give the ring: the highest index and one.
+std::size_t slotCount(const Settings& s);
 
 // A skin is named by its layer files in the skins folder, the name followed
 // by "_l1" to "_l3": a longer name than this names no file the system can

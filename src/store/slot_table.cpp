@@ -51,17 +51,19 @@ std::string descriptorBytes(const std::string& path, const std::string& name, st
     return path + "\r\n" + name + "\r\n" + static_cast<char>(isFolder);
 }
 
+bool isSlotIndex(int n) { return n >= 0 && n <= settings.programs; }
+
 void allocateSlotTable()
 {
     if (settings.programs > MAX_PROGRAMS)
         settings.programs = MAX_PROGRAMS;
     try {
-        slotTable.assign(static_cast<std::size_t>(settings.programs) + 1, SlotRecord{});
+        slotTable.assign(slotCount(settings), SlotRecord{});
     } catch (const std::bad_alloc&) {
         // The file keeps the count it has: a later run may have the memory.
         keepSettingsFileAsItIs();
         settings.programs = Settings{}.programs;
-        slotTable.assign(static_cast<std::size_t>(settings.programs) + 1, SlotRecord{});
+        slotTable.assign(slotCount(settings), SlotRecord{});
     }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "store/file_change.h"
+#include "store/journal.h"
 #include "store/picture_handles.h"
 
 struct SlotRecord {
@@ -25,6 +25,9 @@ constexpr int MAX_PROGRAMS = 4999;
 using SlotTable = std::vector<SlotRecord>;
 extern SlotTable slotTable;
 
+// 0 to settings.programs: a slot of the table, and the control number of its button.
+bool isSlotIndex(int n);
+
 struct Descriptor {
     std::string path;
     std::string name;
@@ -34,7 +37,7 @@ struct Descriptor {
 std::optional<Descriptor> parseDescriptor(const std::string& bytes);
 std::string descriptorBytes(const std::string& path, const std::string& name, std::uint8_t isFolder);
 
-// Allocates settings.programs + 1 blank records; lowers settings.programs to
+// Allocates slotCount(settings) blank records; lowers settings.programs to
 // MAX_PROGRAMS, or to the default when even that cannot be allocated.
 void allocateSlotTable();
 // Fills the records from `first` on from their files.

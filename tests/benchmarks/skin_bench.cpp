@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include "commands/bind_slot.h"
 #include "platform/scripted_ui.h"
 #include "skin/face.h"
-#include "store/paths.h"
 #include "store/builtin_skins.h"
+#include "store/paths.h"
 #include "store/picture_files.h"
 #include "store/picture_handles.h"
 #include "store/settings.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/scripted_ui.h"
+#include "skin/skin_layers.h"
 #include "store/data_folder.h"
 #include "store/picture_handles.h"
 #include "store/picture_files.h"
@@ -64,6 +65,7 @@ void BM_FirstRun(benchmark::State& state)
         scriptedUi.profileFolder = profile.path.string() + "\\";
         state.ResumeTiming();
         prepareDataFolder();
+        loadBuiltinSkinLayers();
         state.PauseTiming();
         releaseAllPictures();
         state.ResumeTiming();

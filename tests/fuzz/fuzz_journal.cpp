@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/text_1252.h"
-#include "store/file_change.h"
+#include "store/journal.h"
 
 namespace {
 

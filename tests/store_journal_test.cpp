@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "store/file_change.h"
+#include "store/journal.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-// Changes of several files in the data folder, all or nothing: the files are
-// renamed in a planned order, and a journal written in one step before the
-// first rename says how to take the change back. When a rename back is
-// refused, or the process dies in the middle, the journal stays, and the next
-// change or the next start finishes the undo from it; until then no other
-// change runs and no temporary file is removed.
+// The journal: changes of several files in the data folder, all or nothing.
+// The files are renamed in a planned order, and a journal written in one
+// step before the first rename says how to take the change back. When a
+// rename back is refused, or the process dies in the middle, the journal
+// stays, and the next change or the next start finishes the undo from it;
+// until then no other change runs and no temporary file is removed.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "store/file_change.h"
+#include "store/journal.h"
 
 #include <charconv>
 #include <map>
@@ -141,7 +141,7 @@ bool restoreSettings(const Settings& before)
 // temporary names; after a change held, the set-aside ones are. Both are
 // removed once the journal is gone: while it stays, a missing source would
 // read as a rename made. One that stays is removed at the next start.
-void removeTemporaries(const FileMoves& moves, bool undone)
+void removeChangeTemporaries(const FileMoves& moves, bool undone)
 {
     for (const FileMove& move : moves) {
         const std::string& left = undone ? move.from : move.to;
@@ -309,7 +309,7 @@ bool resolvePendingChange(Resolution* resolution)
         const bool undo = journal->state == ChangeState::Undo;
         if ((undo && !undoFromJournal(moves, journal->settingsBefore)) || !deleteFile(path))
             return false;
-        removeTemporaries(moves, undo);
+        removeChangeTemporaries(moves, undo);
         if (resolution)
             *resolution = Resolution::Resolved;
         return true;
@@ -354,7 +354,7 @@ bool finishFileChange(FileChange& change)
         return false;
     }
     if (deleteFile(journalFilePath()))
-        removeTemporaries(change.moves, false);
+        removeChangeTemporaries(change.moves, false);
     return true;
 }
 
@@ -374,5 +374,5 @@ void undoFileChange(FileChange& change)
         change.settingsSaved = false;
     }
     if (deleteFile(journalFilePath()))
-        removeTemporaries(change.moves, true);
+        removeChangeTemporaries(change.moves, true);
 }
