@@ -97,8 +97,8 @@ TEST_F(Win32Screen, VirtualScreenHoldsEveryMonitor) { expectRect(virtualScreen()
 TEST_F(Win32Screen, ABorderlessWindowOverItsMonitorIsAFullScreenProgram)
 {
     const ScreenRect primary = expectedDesktop().primary;
-    HWND hwnd = show(WS_POPUP, RECT{primary.left, primary.top, primary.left + primary.width, primary.top + primary.height},
-                     SW_SHOW);
+    const RECT area{primary.left, primary.top, primary.left + primary.width, primary.top + primary.height};
+    HWND hwnd = show(WS_POPUP, area, SW_SHOW);
     ASSERT_EQ(GetForegroundWindow(), hwnd);
 
     ForegroundFacts facts = foregroundFacts();

@@ -573,7 +573,8 @@ TEST_F(Win32Ui, MessageBoxDisablesOurOtherWindowsWhileOpen)
             sighting.owner = GetWindow(box, GW_OWNER);
             sighting.ringEnabled = IsWindowEnabled(windowHandle(RING_WINDOW));
             sighting.dialogEnabled = IsWindowEnabled(windowHandle(CHOOSER_WINDOW));
-            PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDNO)));
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(box, IDNO)));
         });
         const BoxAnswer answer = messageBox("Frage", "Ja?\rNein?", true);
         KillTimer(nullptr, timer);
