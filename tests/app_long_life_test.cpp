@@ -105,6 +105,7 @@ protected:
 TEST_F(LongLifeTest, RevealsAndHidesHoldNothingMore)
 {
     const ScriptedLiveCounts before = scriptedLiveCounts();
+    const ScriptedUi::ObjectCounts createdBefore = scriptedUi.created;
     const int picturesBefore = heldPictures();
     const ScreenRect hidden = scriptedUi.windows[RING_WINDOW].rect;
     scriptedUi.dryWaitLimit = 4 * REVEAL_CYCLES; // every pass waits in vain
@@ -123,6 +124,7 @@ TEST_F(LongLifeTest, RevealsAndHidesHoldNothingMore)
     EXPECT_EQ(scriptedUi.windows[RING_WINDOW].rect.left, hidden.left);
     EXPECT_EQ(scriptedUi.windows[RING_WINDOW].rect.top, hidden.top);
     EXPECT_EQ(scriptedLiveCounts(), before);
+    EXPECT_TRUE(scriptedUi.created == createdBefore) << "a reveal moves the ring; it makes nothing new";
     EXPECT_EQ(heldPictures(), picturesBefore);
     expectHeldAsTheStateNeeds("after the reveals");
 }

@@ -39,6 +39,7 @@ protected:
         openAnchor();
         const ScreenPoint hidden = hiddenPosition();
         openRing(hidden.x, hidden.y);
+        buildSlotMenu();
         scriptedUi.cursor = {500, 400};
         scriptedUi.log.clear();
     }

@@ -113,6 +113,12 @@ TEST_F(Startup, FirstRunInstallsOpensTheHiddenRingAndWritesTheSettingsAtTheEnd)
     EXPECT_EQ(tail, (std::vector<std::string>{"closeWindow 0", "closeWindow 1", "releasePlatform", "endProcess 0"}));
     EXPECT_TRUE(scriptedCalls("messageBox").empty());
     EXPECT_EQ(pictureOf(EMPTY_LAYER), nullptr); // every picture released
+    // Every window, control, bitmap and menu made was destroyed again.
+    EXPECT_EQ(scriptedUi.created.windows, 2);
+    EXPECT_EQ(scriptedUi.created.controls, 6);
+    EXPECT_EQ(scriptedUi.created.menus, 2); // the slot menu and the icon's
+    EXPECT_TRUE(scriptedUi.destroyed == scriptedUi.created);
+    EXPECT_EQ(scriptedLiveCounts(), ScriptedLiveCounts{});
 }
 
 TEST_F(Startup, DataFolderBlockedByAFileShowsOnlyTheMessage)

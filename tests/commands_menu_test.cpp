@@ -73,6 +73,8 @@ TEST_F(CommandsTest, SlotMenuHasItsEntriesInDisplayOrder)
 
 TEST_F(CommandsTest, SlotMenuOpensOneLeftAndAboveThePointer)
 {
+    buildSlotMenu();
+    openRing();
     scriptedUi.cursor = {300, 7};
     showSlotMenu();
     EXPECT_EQ(scriptedUi.log, (std::vector<std::string>{"cursorPos", "foregroundHandle", "setForegroundWindow 0",
@@ -380,6 +382,7 @@ TEST_F(CommandsTest, RadiusStepsSaturate)
     allocateSlotTable();
     clearSlot(0);
     clearSlot(1);
+    openRing();
     addSlot();
     EXPECT_EQ(settings.radius, std::numeric_limits<std::int32_t>::max());
 

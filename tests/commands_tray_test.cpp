@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/scripted_ui.h"
 #include "profile_fixture.h"
+#include "ring/ring_window.h"
 #include "ui_events.h"
 
 namespace fs = std::filesystem;
@@ -111,7 +112,13 @@ protected:
 TEST_F(Tray, TheFirstStartAddsTheIconWithItsTipAndShowsTheNoteOnce)
 {
     scriptedUi.events = {closeRequest()};
+    std::size_t trayMenuEntries = 0; // while the loop runs: the end destroys the menus
+    scriptedUi.onCall = [&](const std::string& line) {
+        if (line == "waitEvent 100")
+            trayMenuEntries = scriptedUi.menus[TRAY_MENU].size();
+    };
     ASSERT_EQ(run(), 0);
+    scriptedUi.onCall = nullptr;
 
     EXPECT_EQ(trayCalls(), (std::vector<std::string>{"addTrayIcon " + TIP, NOTE, "removeTrayIcon"}));
     // On the anchor window, once it exists; removed before it is closed.
@@ -119,7 +126,7 @@ TEST_F(Tray, TheFirstStartAddsTheIconWithItsTipAndShowsTheNoteOnce)
     EXPECT_LT(indexOf("addTrayIcon " + TIP), indexOf("waitEvent 100"));
     EXPECT_LT(indexOf("removeTrayIcon"), indexOf("closeWindow 1"));
     EXPECT_EQ(TIP[11], '\x96'); // the en dash of Windows-1252
-    EXPECT_EQ(scriptedUi.menus[TRAY_MENU].size(), 5u);
+    EXPECT_EQ(trayMenuEntries, 5u);
 
     // Later starts find the data folder: no note.
     for (int run_ = 0; run_ < 2; ++run_) {
@@ -264,6 +271,7 @@ TEST_F(Tray, AClickOnTheIconOpensTheMenuAtItsPointCheckedByTheShortcutOnDisk)
         scriptedUi.profileFolder = dir.string() + "\\";
         scriptedUi.startupFolder = startupDir.string();
         scriptedUi.foregroundWindow = 0x5150;
+        openAnchor(); // the window that owns the menu
         buildTrayMenu();
         scriptedUi.log.clear();
         scriptedUi.events = {trayClick(1010, 745)};
@@ -289,6 +297,7 @@ TEST_F(Tray, EachEntryRunsItsCommandAndThenTheKeyboardGoesBack)
     for (int i = 0; i <= settings.programs; ++i)
         clearSlot(i);
     scriptedUi.foregroundWindow = 0x77;
+    openAnchor(); // the window that owns the menu
     buildTrayMenu();
 
     // Info: the slot menu's box.

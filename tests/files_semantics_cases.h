@@ -3,10 +3,9 @@
 // provides, before including this:
 //   std::string makeScratchFolder();            fresh empty folder, ending in a backslash
 //   void removeScratchFolder(const std::string&);
-//   bool blockCreateAlways(const std::string&); makes an existing file refuse
-//       to be replaced (a write goes to a temporary that then takes the
-//       file's name); false when this machine cannot arrange it
-//   void unblockCreateAlways();
+//   bool holdFile(const std::string&);         holds an existing file open without
+//       sharing, as another program may; false when that fails
+//   void releaseHeldFiles();
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,7 +21,7 @@ protected:
     void SetUp() override { root = makeScratchFolder(); }
     void TearDown() override
     {
-        unblockCreateAlways();
+        releaseHeldFiles();
         removeScratchFolder(root);
     }
 
@@ -58,16 +57,6 @@ TEST_F(FileSemantics, ReadingAndWritingFailWhereThereIsNoFile)
         EXPECT_FALSE(writeWholeFile(root + name, "x")) << name;
     }
     EXPECT_FALSE(findEntry(root + "nowhere").found);
-}
-
-TEST_F(FileSemantics, AFileThatRefusesReplacementKeepsItsContent)
-{
-    put("locked.zv", "old content");
-    if (!blockCreateAlways(root + "locked.zv"))
-        GTEST_SKIP() << "cannot make a file refuse replacement here";
-    EXPECT_FALSE(writeWholeFile(root + "locked.zv", "new"));
-    unblockCreateAlways();
-    EXPECT_EQ(contentOf("locked.zv"), "old content");
 }
 
 TEST_F(FileSemantics, RenameNeverReplacesAnExistingTarget)
@@ -199,6 +188,38 @@ inline std::vector<std::string> temporariesIn(const std::string& folder)
         if (name.rfind(TEMPORARY_PREFIX, 0) == 0)
             names.push_back(name);
     return names;
+}
+
+// Another program holding a file open without sharing, as a picture viewer or
+// a virus scanner may: the file can be neither read, nor replaced, nor renamed,
+// nor deleted, by any spelling of its path, and a write leaves no temporary
+// behind; it is still listed, and the files beside it are free.
+TEST_F(FileSemantics, AFileHeldWithoutSharingStaysAsItWas)
+{
+    put("icon_1.png", "face");
+    put("icon_2.png", "other");
+    ASSERT_TRUE(holdFile(root + "icon_1.png"));
+    for (const std::string& path : {root + "icon_1.png", root + "\\icon_1.png"}) {
+        EXPECT_FALSE(readWholeFile(path).has_value()) << path;
+        EXPECT_FALSE(writeWholeFile(path, "new")) << path;
+        EXPECT_FALSE(renameFile(path, root + "icon_0.png")) << path;
+        EXPECT_FALSE(deleteFile(path)) << path;
+        EXPECT_TRUE(findEntry(path).found) << path;
+    }
+    EXPECT_TRUE(temporariesIn(root).empty());
+    EXPECT_FALSE(findEntry(root + "icon_0.png").found);
+    std::vector<std::string> names;
+    EXPECT_EQ(listFolder(root + "*.*", &names), ListResult::Listed);
+    EXPECT_NE(std::find(names.begin(), names.end(), "icon_1.png"), names.end());
+    EXPECT_TRUE(writeWholeFile(root + "icon_2.png", "new"));
+    EXPECT_TRUE(renameFile(root + "icon_2.png", root + "icon_3.png"));
+    EXPECT_TRUE(deleteFile(root + "icon_3.png"));
+
+    releaseHeldFiles();
+    EXPECT_EQ(contentOf("icon_1.png"), "face");
+    EXPECT_TRUE(writeWholeFile(root + "icon_1.png", "new"));
+    EXPECT_TRUE(renameFile(root + "icon_1.png", root + "icon_0.png"));
+    EXPECT_TRUE(deleteFile(root + "icon_0.png"));
 }
 
 class FileFaults : public FileSemantics {

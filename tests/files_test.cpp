@@ -1,15 +1,12 @@
 // The POSIX file layer against the shared file-semantics cases.
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 
-namespace {
+#include "platform/files.h"
 
-std::string blockedFile;
+namespace {
 
 std::string makeScratchFolder()
 {
@@ -24,22 +21,13 @@ void removeScratchFolder(const std::string& folder)
     std::filesystem::remove_all(folder.substr(0, folder.size() - 1));
 }
 
-// A write-only file: only an unprivileged user is held to its mode.
-bool blockCreateAlways(const std::string& path)
+bool holdFile(const std::string& path)
 {
-    if (geteuid() == 0)
-        return false;
-    blockedFile = path;
-    std::replace(blockedFile.begin(), blockedFile.end(), '\\', '/');
-    return chmod(blockedFile.c_str(), 0200) == 0;
+    heldFiles.push_back(path);
+    return true;
 }
 
-void unblockCreateAlways()
-{
-    if (!blockedFile.empty())
-        chmod(blockedFile.c_str(), 0600);
-    blockedFile.clear();
-}
+void releaseHeldFiles() { heldFiles.clear(); }
 
 } // namespace
 

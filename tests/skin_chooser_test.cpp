@@ -1,6 +1,7 @@
 #include "profile_fixture.h"
 
 #include "platform/files.h"
+#include "ring/ring_window.h"
 #include "skin/skin_chooser.h"
 #include "store/paths.h"
 #include "store/picture_handles.h"
@@ -187,6 +188,10 @@ TEST_F(SkinChooserTest, DropsEverythingButItsOwnControlEvents)
 
 TEST_F(SkinChooserTest, SelectingShowsThePreviewAndApplyingSwitches)
 {
+    // The slot buttons that show the new skin.
+    openAnchor();
+    openRing(hiddenPosition().x, hiddenPosition().y);
+    scriptedUi.log.clear();
     scriptedUi.events = {click(list), click(list, ClickKind::LeftDoubleClick), click(apply)};
     // Find skin2's row once the list is filled, and report it as selected.
     const Picture skin2Empty = *builtinLayer(2, 3);

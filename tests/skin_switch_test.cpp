@@ -1,5 +1,6 @@
 #include "profile_fixture.h"
 
+#include "ring/ring_window.h"
 #include "skin/face.h"
 #include "skin/skin_layers.h"
 #include "skin/skin_switch.h"
@@ -18,6 +19,9 @@ protected:
         allocateSlotTable();
         for (int i = 0; i <= 3; ++i)
             clearSlot(i);
+        // The slot buttons that a switch shows the new faces on.
+        openAnchor();
+        openRing(hiddenPosition().x, hiddenPosition().y);
         bind(0, "C:\\Tools\\edit.exe", 32);
         bind(2, "C:\\Data\\Pictures\\", 48);
         bind(3, "C:\\Games\\big.exe", 80);
@@ -146,10 +150,37 @@ TEST_F(SkinSwitchTest, SwitchingToTheCurrentSkinDoesNothing)
     EXPECT_EQ(slotTable[0].face, handle0);
     EXPECT_EQ(pictureOf(BASE_LAYER)->pixels, basePixels);
 
-    // Names are compared byte for byte, with case.
+}
+
+// Names are compared byte for byte, with case, while Windows finds skin1's
+// files under "Skin1" as well, as its file names know no case. The test's file
+// system does, so the files get that spelling too: a whole switch to the same
+// pictures, under the new name.
+TEST_F(SkinSwitchTest, ANameInOtherLettersIsAnotherSkinWithTheSameFiles)
+{
+    for (const char* layer : {"_l1", "_l2", "_l3"})
+        std::filesystem::copy_file(skins / (std::string("skin1") + layer), skins / (std::string("Skin1") + layer));
+    const std::string faces[] = {faceBytes(0), faceBytes(2), faceBytes(3)};
+    const std::vector<std::uint8_t> basePixels = pictureOf(BASE_LAYER)->pixels;
+    const int handle0 = slotTable[0].face;
+    recordEffects();
+
     switchSkin("Skin1");
+
     EXPECT_EQ(settings.skin, "Skin1");
-    EXPECT_TRUE(exists("data.ini"));
+    EXPECT_EQ(readBytes(file("data.ini")), settingsBytes(settings));
+    EXPECT_EQ(pictureOf(BASE_LAYER)->pixels, basePixels);
+    EXPECT_EQ(pictureOf(EMPTY_LAYER)->pixels, builtinLayer(1, 3)->pixels);
+    EXPECT_NE(slotTable[0].face, handle0);
+    EXPECT_TRUE(faceBytes(0) == faces[0]);
+    EXPECT_TRUE(faceBytes(2) == faces[1]);
+    EXPECT_TRUE(faceBytes(3) == faces[2]);
+    const std::vector<std::string> effects = fileEffects();
+    for (const char* face : {"rename ~vqface0.png icon_0.png", "rename ~vqface2.png icon_2.png",
+                             "rename ~vqface3.png icon_3.png", "write data.ini"})
+        EXPECT_NE(std::find(effects.begin(), effects.end(), face), effects.end()) << face;
+    ASSERT_TRUE(scriptedUi.controls[1].picture);
+    EXPECT_EQ(scriptedUi.controls[1].picture->pixels, builtinLayer(1, 3)->pixels);
 }
 
 TEST_F(SkinSwitchTest, LoadSkinLayersLeavesMissingLayersAbsent)

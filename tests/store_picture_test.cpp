@@ -1,6 +1,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -379,11 +380,75 @@ TEST_F(PictureFiles, FailuresReadAsNoneAndWriteNothing)
     makeDataFolder();
     fixture::writeBytes(data / "text", "not a picture at all");
     EXPECT_FALSE(loadPicture(data.string() + "\\text"));
-    // Bitmaps and icons go to the system reader, which the test double lacks.
-    fixture::writeBytes(data / "bitmap", "BM" + std::string(60, '\0'));
-    fixture::writeBytes(data / "icon", std::string("\0\0\1\0", 4) + std::string(60, '\0'));
-    EXPECT_FALSE(loadPicture(data.string() + "\\bitmap"));
-    EXPECT_FALSE(loadPicture(data.string() + "\\icon"));
+}
+
+std::string littleEndian(std::uint32_t v, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A BITMAPINFOHEADER of a 32-bit picture.
+std::string infoHeader(std::uint32_t width, std::uint32_t height)
+{
+    return littleEndian(40, 4) + littleEndian(width, 4) + littleEndian(height, 4) + littleEndian(1, 2) +
+           littleEndian(32, 2) + std::string(24, '\0');
+}
+
+// A 32-bit BMP file of width x 1 pixels, all black.
+std::string bitmapFile(std::uint32_t width)
+{
+    const std::string pixels(4 * std::min<std::uint32_t>(width, 4), '\0');
+    return "BM" + littleEndian(54 + static_cast<std::uint32_t>(pixels.size()), 4) + littleEndian(0, 4) +
+           littleEndian(54, 4) + infoHeader(width, 1) + pixels;
+}
+
+// An icon file with one 32-bit 1 x 1 image: colour and mask rows.
+std::string iconFile()
+{
+    const std::string image = infoHeader(1, 2) + std::string(8, '\0');
+    return std::string("\0\0\1\0\1\0", 6) + "\1\1" + std::string("\0\0\1\0\x20\0", 6) +
+           littleEndian(static_cast<std::uint32_t>(image.size()), 4) + littleEndian(22, 4) + image;
+}
+
+// BMP and icon files are read by the system, as LoadImage reads them on
+// Windows, once every side they declare is within bounds; a file that
+// declares no picture or too large a one never reaches the system reader.
+TEST_F(PictureFiles, BitmapsAndIconsWithinBoundsAreReadByTheSystem)
+{
+    makeDataFolder();
+    const Picture read = patterned(3, 2, false);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool systemReads; // the system reader has a picture for it
+        bool asked;
+    };
+    const Case cases[] = {
+        {"face.bmp", bitmapFile(3), true, true},
+        {"face.ico", iconFile(), true, true},
+        {"broken.bmp", bitmapFile(3), false, true},  // the system refuses what it cannot read
+        {"bitmap", "BM" + std::string(60, '\0'), true, false}, // no header size
+        {"wide.bmp", bitmapFile(MAX_PICTURE_SIDE + 1), true, false},
+        {"icon", std::string("\0\0\1\0", 4) + std::string(60, '\0'), true, false}, // no image
+    };
+    for (const Case& c : cases) {
+        const std::string path = data.string() + "\\" + c.name;
+        fixture::writeBytes(data / c.name, c.bytes);
+        if (c.systemReads)
+            scriptedUi.systemPictures[path] = read;
+        scriptedUi.log.clear();
+        const std::optional<Picture> p = loadPicture(path);
+        EXPECT_EQ(p.has_value(), c.systemReads && c.asked) << c.name;
+        if (p) {
+            EXPECT_EQ(p->pixels, read.pixels) << c.name;
+        }
+        EXPECT_EQ(scriptedCalls("loadSystemPicture"),
+                  c.asked ? std::vector<std::string>{"loadSystemPicture " + path} : std::vector<std::string>{})
+            << c.name;
+    }
 }
 
 } // namespace

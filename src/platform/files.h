@@ -52,3 +52,8 @@ enum class FileStep { CreateTemporary, WriteTemporary, FlushTemporary, Replace, 
 // Asked before every step with the path it works on (the target for the steps
 // of a write); when it answers true the step fails as if the system refused it.
 inline std::function<bool(FileStep, const std::string&)> failFileStep;
+// Files that another program holds open without sharing, as a picture viewer
+// or a virus scanner may: the POSIX layer refuses to read, replace, rename or
+// delete them however their path is spelled, as Windows refuses a file held
+// so. Only tests fill it; the Win32 layer meets real handles instead.
+inline std::vector<std::string> heldFiles;

@@ -1,6 +1,7 @@
 // File operations with the Win32 behaviour the program relies on, for the
 // native tests: backslashes become slashes, folders are neither read nor
-// written as files, renames never replace and a folder is created only once.
+// written as files, renames never replace, a folder is created only once and
+// a held file (heldFiles) refuses all but being listed.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -38,13 +39,31 @@ bool writeAll(int fd, const std::string& bytes)
 
 bool failing(FileStep step, const std::string& path) { return failFileStep && failFileStep(step, path); }
 
+// Whether the native path names one of heldFiles: the same file, not the same
+// spelling, as doubled separators name it too.
+bool held(const std::string& native)
+{
+    struct stat target;
+    if (heldFiles.empty() || stat(native.c_str(), &target) != 0)
+        return false;
+    for (const std::string& path : heldFiles) {
+        struct stat info;
+        if (stat(nativePath(path).c_str(), &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<std::string> readWholeFile(const std::string& path)
 {
     int fd = -1;
     try {
-        fd = open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        const std::string native = nativePath(path);
+        if (held(native))
+            return std::nullopt;
+        fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
@@ -79,8 +98,6 @@ std::optional<std::string> readWholeFile(const std::string& path)
     return bytes;
 }
 
-// The replacing step emulates Windows: a file that cannot be opened for
-// reading and writing refuses to be replaced, as a file in use does there.
 bool writeWholeFile(const std::string& path, const std::string& bytes)
 {
     static unsigned serial = 0;
@@ -103,9 +120,8 @@ bool writeWholeFile(const std::string& path, const std::string& bytes)
         return false;
     }
     struct stat info;
-    const bool exists = stat(native.c_str(), &info) == 0;
-    const bool refused = exists && (S_ISDIR(info.st_mode) || access(native.c_str(), R_OK | W_OK) != 0);
-    if (!refused && !failing(FileStep::Replace, path) && rename(temporary.c_str(), native.c_str()) == 0) {
+    const bool refused = held(native) || (stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+    if (!failing(FileStep::Replace, path) && !refused && rename(temporary.c_str(), native.c_str()) == 0) {
         // The new name lasts only once the folder is on disk too.
         const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
@@ -120,7 +136,8 @@ bool writeWholeFile(const std::string& path, const std::string& bytes)
 
 bool deleteFile(const std::string& path)
 {
-    return !failing(FileStep::Delete, path) && unlink(nativePath(path).c_str()) == 0;
+    const std::string native = nativePath(path);
+    return !failing(FileStep::Delete, path) && !held(native) && unlink(native.c_str()) == 0;
 }
 
 bool renameFile(const std::string& from, const std::string& to)
@@ -129,6 +146,8 @@ bool renameFile(const std::string& from, const std::string& to)
         return false;
     const std::string source = nativePath(from);
     const std::string target = nativePath(to);
+    if (held(source))
+        return false;
     if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)

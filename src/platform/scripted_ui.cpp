@@ -4,6 +4,7 @@
 #include <cstdio>
 
 ScriptedUi scriptedUi;
+std::vector<std::string> scriptedUiFaults;
 
 void resetScriptedUi() { scriptedUi = ScriptedUi{}; }
 
@@ -44,8 +45,88 @@ static std::string numbers(std::initializer_list<int> values)
     return text;
 }
 
+namespace {
+
+void fault(const std::string& call, const char* what, int number)
+{
+    scriptedUiFaults.push_back(call + ": no " + what + " " + std::to_string(number));
+}
+
+// The live window or control under a number; a fault of the call when there is none.
+ScriptedWindow* liveWindow(int window, const std::string& call)
+{
+    auto it = scriptedUi.windows.find(window);
+    if (it != scriptedUi.windows.end())
+        return &it->second;
+    fault(call, "window", window);
+    return nullptr;
+}
+
+ScriptedControl* liveControl(int control, const std::string& call)
+{
+    auto it = scriptedUi.controls.find(control);
+    if (it != scriptedUi.controls.end())
+        return &it->second;
+    fault(call, "control", control);
+    return nullptr;
+}
+
+std::vector<ScriptedMenuEntry>* liveMenu(int menu, const std::string& call)
+{
+    auto it = scriptedUi.menus.find(menu);
+    if (it != scriptedUi.menus.end())
+        return &it->second;
+    fault(call, "menu", menu);
+    return nullptr;
+}
+
+void releaseControlPicture(ScriptedControl& control)
+{
+    if (control.picture)
+        ++scriptedUi.destroyed.pictures;
+    control.picture.reset();
+}
+
+std::map<int, ScriptedControl>::iterator eraseControl(std::map<int, ScriptedControl>::iterator it)
+{
+    releaseControlPicture(it->second);
+    ++scriptedUi.destroyed.controls;
+    return scriptedUi.controls.erase(it);
+}
+
+// Destroys a window with its controls, as DestroyWindow destroys the children.
+void eraseWindow(int window)
+{
+    for (auto it = scriptedUi.controls.begin(); it != scriptedUi.controls.end();)
+        it = it->second.window == window ? eraseControl(it) : std::next(it);
+    if (scriptedUi.windows.erase(window))
+        ++scriptedUi.destroyed.windows;
+}
+
+void addControl(int control, const ScriptedControl& c, const std::string& call)
+{
+    if (!liveWindow(c.window, call))
+        return;
+    auto old = scriptedUi.controls.find(control);
+    if (old != scriptedUi.controls.end())
+        eraseControl(old);
+    scriptedUi.controls[control] = c;
+    ++scriptedUi.created.controls;
+}
+
+} // namespace
+
 void initPlatform() { record("initPlatform"); }
-void releasePlatform() { record("releasePlatform"); }
+
+// Every window, control and menu goes, as the Win32 layer destroys them.
+void releasePlatform()
+{
+    while (!scriptedUi.windows.empty())
+        eraseWindow(scriptedUi.windows.begin()->first);
+    scriptedUi.destroyed.menus += static_cast<int>(scriptedUi.menus.size());
+    scriptedUi.menus.clear();
+    record("releasePlatform");
+}
 
 void endProcess(int exitCode)
 {
@@ -89,57 +170,67 @@ void openWindow(int window, WindowKind kind, int x, int y, int width, int height
     w.rect = {x, y, width, height};
     w.title = title;
     w.owner = owner;
+    eraseWindow(window);
     scriptedUi.windows[window] = w;
+    ++scriptedUi.created.windows;
     record("openWindow" + numbers({window, static_cast<int>(kind), x, y, width, height, owner}) + " " + title);
 }
 
 void closeWindow(int window)
 {
-    for (auto it = scriptedUi.controls.begin(); it != scriptedUi.controls.end();)
-        it = it->second.window == window ? scriptedUi.controls.erase(it) : std::next(it);
-    scriptedUi.windows.erase(window);
+    eraseWindow(window);
     record("closeWindow" + numbers({window}));
 }
 
 void setWindowTopmost(int window)
 {
-    scriptedUi.windows[window].topmost = true;
+    if (ScriptedWindow* w = liveWindow(window, "setWindowTopmost"))
+        w->topmost = true;
     record("setWindowTopmost" + numbers({window}));
 }
 
 void setWindowBackground(int window, std::uint32_t rgb)
 {
-    scriptedUi.windows[window].background = rgb;
+    if (ScriptedWindow* w = liveWindow(window, "setWindowBackground"))
+        w->background = rgb;
     record("setWindowBackground" + numbers({window, static_cast<int>(rgb)}));
 }
 
 void makeWindowLayered(int window, std::uint32_t keyRgb)
 {
-    scriptedUi.windows[window].layered = true;
-    scriptedUi.windows[window].colourKey = keyRgb;
+    if (ScriptedWindow* w = liveWindow(window, "makeWindowLayered")) {
+        w->layered = true;
+        w->colourKey = keyRgb;
+    }
     record("makeWindowLayered" + numbers({window, static_cast<int>(keyRgb)}));
 }
 
 void moveWindow(int window, int x, int y, int width, int height)
 {
-    scriptedUi.windows[window].rect = {x, y, width, height};
+    if (ScriptedWindow* w = liveWindow(window, "moveWindow"))
+        w->rect = {x, y, width, height};
     record("moveWindow" + numbers({window, x, y, width, height}));
 }
 
 ScreenRect windowRect(int window)
 {
     record("windowRect" + numbers({window}));
-    return scriptedUi.windows[window].rect;
+    const ScriptedWindow* w = liveWindow(window, "windowRect");
+    return w ? w->rect : ScreenRect{};
 }
 
 ScreenRect clientSize(int window)
 {
     record("clientSize" + numbers({window}));
-    const ScreenRect& r = scriptedUi.windows[window].rect;
-    return {0, 0, r.width, r.height};
+    const ScriptedWindow* w = liveWindow(window, "clientSize");
+    return w ? ScreenRect{0, 0, w->rect.width, w->rect.height} : ScreenRect{};
 }
 
-void setForegroundWindow(int window) { record("setForegroundWindow" + numbers({window})); }
+void setForegroundWindow(int window)
+{
+    liveWindow(window, "setForegroundWindow");
+    record("setForegroundWindow" + numbers({window}));
+}
 
 void createPictureControl(int control, int window, int x, int y, int width, int height)
 {
@@ -147,26 +238,33 @@ void createPictureControl(int control, int window, int x, int y, int width, int 
     c.window = window;
     c.kind = "picture";
     c.rect = {x, y, width, height};
-    scriptedUi.controls[control] = c;
+    addControl(control, c, "createPictureControl");
     record("createPictureControl" + numbers({control, window, x, y, width, height}));
 }
 
 void setControlPicture(int control, const Picture* picture)
 {
-    ScriptedControl& c = scriptedUi.controls[control];
-    if (picture) {
-        c.picture = *picture;
-        c.rect.width = picture->width;
-        c.rect.height = picture->height;
-    } else {
-        c.picture.reset();
+    ScriptedControl* c = liveControl(control, "setControlPicture");
+    if (c && c->kind != "picture") {
+        scriptedUiFaults.push_back("setControlPicture: control " + std::to_string(control) + " is a " + c->kind);
+        c = nullptr;
+    }
+    if (c) {
+        releaseControlPicture(*c);
+        if (picture) {
+            c->picture = *picture;
+            c->rect.width = picture->width;
+            c->rect.height = picture->height;
+            ++scriptedUi.created.pictures;
+        }
     }
     record("setControlPicture" + numbers({control}) + (picture ? numbers({picture->width, picture->height}) : " none"));
 }
 
 void setControlTooltip(int control, const std::string& text)
 {
-    scriptedUi.controls[control].tooltip = text;
+    if (ScriptedControl* c = liveControl(control, "setControlTooltip"))
+        c->tooltip = text;
     record("setControlTooltip" + numbers({control}) + " " + text);
 }
 
@@ -176,20 +274,22 @@ void createListBox(int control, int window, int x, int y, int width, int height)
     c.window = window;
     c.kind = "listbox";
     c.rect = {x, y, width, height};
-    scriptedUi.controls[control] = c;
+    addControl(control, c, "createListBox");
     record("createListBox" + numbers({control, window, x, y, width, height}));
 }
 
 void listBoxAppend(int control, const std::string& text)
 {
-    scriptedUi.controls[control].rows.push_back(text);
+    if (ScriptedControl* c = liveControl(control, "listBoxAppend"))
+        c->rows.push_back(text);
     record("listBoxAppend" + numbers({control}) + " " + text);
 }
 
 int listBoxSelection(int control)
 {
     record("listBoxSelection" + numbers({control}));
-    return scriptedUi.controls[control].selection;
+    const ScriptedControl* c = liveControl(control, "listBoxSelection");
+    return c ? c->selection : -1;
 }
 
 void createButton(int control, int window, int x, int y, int width, int height, const std::string& text)
@@ -199,43 +299,60 @@ void createButton(int control, int window, int x, int y, int width, int height, 
     c.kind = "button";
     c.rect = {x, y, width, height};
     c.text = text;
-    scriptedUi.controls[control] = c;
+    addControl(control, c, "createButton");
     record("createButton" + numbers({control, window, x, y, width, height}) + " " + text);
 }
 
 void destroyControl(int control)
 {
-    scriptedUi.controls.erase(control);
+    auto it = scriptedUi.controls.find(control);
+    if (it != scriptedUi.controls.end())
+        eraseControl(it);
     record("destroyControl" + numbers({control}));
 }
 
-void focusControl(int control) { record("focusControl" + numbers({control})); }
+void focusControl(int control)
+{
+    liveControl(control, "focusControl");
+    record("focusControl" + numbers({control}));
+}
 
 void createPopupMenu(int menu)
 {
+    if (scriptedUi.menus.count(menu))
+        ++scriptedUi.destroyed.menus;
     scriptedUi.menus[menu].clear();
+    ++scriptedUi.created.menus;
     record("createPopupMenu" + numbers({menu}));
 }
 
 void appendMenuEntry(int menu, int id, const std::string& text)
 {
-    scriptedUi.menus[menu].push_back({id, text});
+    if (std::vector<ScriptedMenuEntry>* entries = liveMenu(menu, "appendMenuEntry"))
+        entries->push_back({id, text});
     record("appendMenuEntry" + numbers({menu, id}) + " " + text);
 }
 
 void appendMenuSeparator(int menu)
 {
-    scriptedUi.menus[menu].push_back({-1, ""});
+    if (std::vector<ScriptedMenuEntry>* entries = liveMenu(menu, "appendMenuSeparator"))
+        entries->push_back({-1, ""});
     record("appendMenuSeparator" + numbers({menu}));
 }
 
-void showPopupMenu(int menu, int window, int x, int y) { record("showPopupMenu" + numbers({menu, window, x, y})); }
+void showPopupMenu(int menu, int window, int x, int y)
+{
+    liveMenu(menu, "showPopupMenu");
+    liveWindow(window, "showPopupMenu");
+    record("showPopupMenu" + numbers({menu, window, x, y}));
+}
 
 void checkMenuEntry(int menu, int id, bool checked)
 {
-    for (ScriptedMenuEntry& entry : scriptedUi.menus[menu])
-        if (entry.id == id)
-            entry.checked = checked;
+    if (std::vector<ScriptedMenuEntry>* entries = liveMenu(menu, "checkMenuEntry"))
+        for (ScriptedMenuEntry& entry : *entries)
+            if (entry.id == id)
+                entry.checked = checked;
     record("checkMenuEntry" + numbers({menu, id, checked ? 1 : 0}));
 }
 
@@ -405,7 +522,14 @@ int compareNamesLogically(const std::string& a, const std::string& b)
     return a == b ? 0 : (a < b ? -1 : 1);
 }
 
-std::optional<Picture> loadSystemPicture(const std::string&) { return std::nullopt; }
+std::optional<Picture> loadSystemPicture(const std::string& path)
+{
+    record("loadSystemPicture " + path);
+    auto it = scriptedUi.systemPictures.find(path);
+    if (it == scriptedUi.systemPictures.end())
+        return std::nullopt;
+    return it->second;
+}
 
 void takeForeground() { record("takeForeground"); }
 
@@ -506,7 +630,11 @@ void restoreForeground(ForegroundHandle before)
     record("restoreForeground " + std::to_string(before));
 }
 
-void raiseWindow(int window) { record("raiseWindow" + numbers({window})); }
+void raiseWindow(int window)
+{
+    liveWindow(window, "raiseWindow");
+    record("raiseWindow" + numbers({window}));
+}
 
 // Drag and drop.
 

@@ -65,6 +65,9 @@ struct ScriptedUi {
     std::string profileFolder;
     std::map<std::string, Picture> shellIcons; // shellIconPicture answers by path
     std::map<std::string, Picture> typeIcons;  // typeIconPicture answers by name
+    // loadSystemPicture answers by path, for the BMP and icon files that the
+    // system reads; any other path reads as unreadable.
+    std::map<std::string, Picture> systemPictures;
     bool createProcessSucceeds = true;
     bool shellExecuteSucceeds = true;
     ForegroundHandle foregroundWindow = 0; // foregroundHandle answer
@@ -95,6 +98,19 @@ struct ScriptedUi {
 
     int dryWaits = 0;
     void (*sessionEndHandler)(bool, bool) = nullptr; // as registered with onSessionEnd
+
+    // Objects the system would have made and destroyed since the last reset:
+    // a window or control opened again under a live number replaces the old
+    // one, which counts as destroyed, as the Win32 layer destroys it.
+    struct ObjectCounts {
+        int windows = 0;
+        int controls = 0;
+        int pictures = 0; // the bitmaps that picture controls keep
+        int menus = 0;
+        bool operator==(const ObjectCounts&) const = default;
+    };
+    ObjectCounts created;
+    ObjectCounts destroyed;
 };
 
 // What the double holds right now, as the system would count its objects:
@@ -110,6 +126,11 @@ struct ScriptedLiveCounts {
 };
 
 extern ScriptedUi scriptedUi;
+// Calls the Win32 layer refuses: a window, control or menu number that names
+// none that is live, a picture set on a control that shows none. Kept across
+// resetScriptedUi; every native test must end without one
+// (tests/scripted_ui_faults.cpp).
+extern std::vector<std::string> scriptedUiFaults;
 ScriptedLiveCounts scriptedLiveCounts();
 void resetScriptedUi();
 // The end-of-session notice as a window gets it; ending false is a session

@@ -3,10 +3,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
-HANDLE blockingHandle = INVALID_HANDLE_VALUE;
+std::vector<HANDLE> heldHandles;
 
 std::string makeScratchFolder()
 {
@@ -21,40 +22,40 @@ std::string makeScratchFolder()
 
 void removeScratchFolder(const std::string& folder) { std::filesystem::remove_all(folder); }
 
-// A reader that does not share reading: a second open that wants to read is
-// refused, one that only writes is let in.
-bool blockCreateAlways(const std::string& path)
+// Held as another program may hold it: opened without sharing.
+bool holdFile(const std::string& path)
 {
-    blockingHandle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    return blockingHandle != INVALID_HANDLE_VALUE;
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    heldHandles.push_back(file);
+    return true;
 }
 
-void unblockCreateAlways()
+void releaseHeldFiles()
 {
-    if (blockingHandle != INVALID_HANDLE_VALUE)
-        CloseHandle(blockingHandle);
-    blockingHandle = INVALID_HANDLE_VALUE;
+    for (HANDLE file : heldHandles)
+        CloseHandle(file);
+    heldHandles.clear();
 }
 
 } // namespace
 
 #include "../files_semantics_cases.h"
 
-// Another program holding a file open without sharing, as a picture viewer or
-// a virus scanner may: the file can be neither replaced, nor renamed, nor
-// deleted, and a write leaves no temporary behind.
-TEST_F(FileSemantics, AFileHeldWithoutSharingStaysAsItWas)
+// A reader that shares reading and writing but not deleting, as a virus
+// scanner may open a file: the replacing step is refused all the same.
+TEST_F(FileSemantics, AReaderThatDoesNotShareDeletingKeepsTheFileFromReplacement)
 {
-    put("icon_1.png", "face");
-    HANDLE held = CreateFileA((root + "icon_1.png").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(writeWholeFile(root + "icon_1.png", "new"));
-    EXPECT_FALSE(renameFile(root + "icon_1.png", root + "icon_0.png"));
-    EXPECT_FALSE(deleteFile(root + "icon_1.png"));
+    put("locked.zv", "old content");
+    HANDLE reader = CreateFileA((root + "locked.zv").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(writeWholeFile(root + "locked.zv", "new"));
+    EXPECT_EQ(contentOf("locked.zv"), "old content");
     EXPECT_TRUE(temporariesIn(root).empty());
-    CloseHandle(held);
-    EXPECT_EQ(contentOf("icon_1.png"), "face");
-    EXPECT_FALSE(findEntry(root + "icon_0.png").found);
+    CloseHandle(reader);
+    EXPECT_TRUE(writeWholeFile(root + "locked.zv", "new"));
+    EXPECT_EQ(contentOf("locked.zv"), "new");
 }

@@ -4,11 +4,52 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <utility>
+
 #include "app/full_screen.h"
 #include "platform/ui.h"
 #include "platform/win32_ui_internal.h"
 
 namespace {
+
+struct Desktop {
+    ScreenRect all;     // every monitor
+    ScreenRect primary; // the primary monitor
+};
+
+// The desktop as the test's surroundings make it, found without the calls the
+// code makes: under Wine the one virtual desktop of the size that the prefix
+// names (tools/wine-env.sh), on Windows the monitors as EnumDisplayMonitors
+// lists them.
+Desktop expectedDesktop()
+{
+    char size[64] = "";
+    DWORD length = sizeof(size);
+    int width = 0;
+    int height = 0;
+    if (RegGetValueA(HKEY_CURRENT_USER, "Software\\Wine\\Explorer\\Desktops", "Default", RRF_RT_REG_SZ, nullptr,
+                     size, &length) == ERROR_SUCCESS &&
+        std::sscanf(size, "%dx%d", &width, &height) == 2)
+        return {{0, 0, width, height}, {0, 0, width, height}};
+    Desktop desktop;
+    RECT all{};
+    std::pair<RECT*, Desktop*> found(&all, &desktop);
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR monitor, HDC, LPRECT area, LPARAM found) -> BOOL {
+            auto* d = reinterpret_cast<std::pair<RECT*, Desktop*>*>(found);
+            UnionRect(d->first, d->first, area);
+            MONITORINFO info{};
+            info.cbSize = sizeof info;
+            if (GetMonitorInfoA(monitor, &info) && (info.dwFlags & MONITORINFOF_PRIMARY))
+                d->second->primary = {area->left, area->top, area->right - area->left, area->bottom - area->top};
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    desktop.all = {all.left, all.top, all.right - all.left, all.bottom - all.top};
+    return desktop;
+}
 
 class Win32Screen : public ::testing::Test {
 protected:
@@ -40,15 +81,6 @@ protected:
         return window;
     }
 
-    static ScreenRect monitorOf(HWND hwnd)
-    {
-        MONITORINFO info{};
-        info.cbSize = sizeof info;
-        GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info);
-        const RECT& r = info.rcMonitor;
-        return {r.left, r.top, r.right - r.left, r.bottom - r.top};
-    }
-
     HWND window = nullptr;
 };
 
@@ -60,22 +92,13 @@ void expectRect(const ScreenRect& actual, const ScreenRect& expected)
     EXPECT_EQ(actual.height, expected.height);
 }
 
-TEST_F(Win32Screen, VirtualScreenIsWhatTheSystemReports)
-{
-    const ScreenRect screen = virtualScreen();
-    expectRect(screen, {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                        GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)});
-    // It holds the primary monitor, whose top-left corner is the origin.
-    EXPECT_LE(screen.left, 0);
-    EXPECT_LE(screen.top, 0);
-    EXPECT_GE(screen.left + screen.width, GetSystemMetrics(SM_CXSCREEN));
-    EXPECT_GE(screen.top + screen.height, GetSystemMetrics(SM_CYSCREEN));
-}
+TEST_F(Win32Screen, VirtualScreenHoldsEveryMonitor) { expectRect(virtualScreen(), expectedDesktop().all); }
 
 TEST_F(Win32Screen, ABorderlessWindowOverItsMonitorIsAFullScreenProgram)
 {
-    const RECT primary{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    HWND hwnd = show(WS_POPUP, primary, SW_SHOW);
+    const ScreenRect primary = expectedDesktop().primary;
+    const RECT area{primary.left, primary.top, primary.left + primary.width, primary.top + primary.height};
+    HWND hwnd = show(WS_POPUP, area, SW_SHOW);
     ASSERT_EQ(GetForegroundWindow(), hwnd);
 
     ForegroundFacts facts = foregroundFacts();
@@ -84,9 +107,8 @@ TEST_F(Win32Screen, ABorderlessWindowOverItsMonitorIsAFullScreenProgram)
     EXPECT_TRUE(facts.own); // this test is the window's process
     EXPECT_FALSE(facts.zoomed);
     EXPECT_FALSE(facts.captioned);
-    expectRect(facts.window, {0, 0, primary.right, primary.bottom});
-    expectRect(facts.monitor, monitorOf(hwnd));
-    expectRect(facts.monitor, {0, 0, primary.right, primary.bottom});
+    expectRect(facts.window, primary);
+    expectRect(facts.monitor, primary);
     EXPECT_FALSE(isFullScreenProgram(facts));
     facts.own = false; // as another program's window
     EXPECT_TRUE(isFullScreenProgram(facts));
@@ -95,22 +117,25 @@ TEST_F(Win32Screen, ABorderlessWindowOverItsMonitorIsAFullScreenProgram)
     SetWindowPos(hwnd, nullptr, 10, 10, 300, 200, SWP_NOZORDER);
     facts = foregroundFacts();
     expectRect(facts.window, {10, 10, 300, 200});
+    expectRect(facts.monitor, primary);
     facts.own = false;
     EXPECT_FALSE(isFullScreenProgram(facts));
 }
 
 TEST_F(Win32Screen, AMaximisedWindowIsZoomedAndCaptioned)
 {
+    const ScreenRect primary = expectedDesktop().primary;
     HWND hwnd = show(WS_OVERLAPPEDWINDOW, RECT{50, 50, 450, 350}, SW_SHOWMAXIMIZED);
     ASSERT_EQ(GetForegroundWindow(), hwnd);
 
     ForegroundFacts facts = foregroundFacts();
     EXPECT_TRUE(facts.zoomed);
     EXPECT_TRUE(facts.captioned);
-    RECT r{};
-    GetWindowRect(hwnd, &r);
-    expectRect(facts.window, {r.left, r.top, r.right - r.left, r.bottom - r.top});
-    expectRect(facts.monitor, monitorOf(hwnd));
+    // Maximised, its frame reaches past the edges of its monitor.
+    EXPECT_LE(facts.window.left, primary.left);
+    EXPECT_GE(facts.window.left + facts.window.width, primary.left + primary.width);
+    EXPECT_LE(facts.window.top, primary.top);
+    expectRect(facts.monitor, primary);
     facts.own = false;
     EXPECT_FALSE(isFullScreenProgram(facts));
 }

@@ -552,34 +552,42 @@ struct BoxSighting {
 };
 BoxSighting sighting;
 
+// Whichever of our windows is in front owns the box, which disables it; every
+// other one is disabled while the box is open, and all come back after.
 TEST_F(Win32Ui, MessageBoxDisablesOurOtherWindowsWhileOpen)
 {
-    openChooser();
-    setForegroundWindow(RING_WINDOW);
-    sighting = BoxSighting{};
-    PostMessageA(picture, WM_RBUTTONUP, 0, 0); // dispatched by the box's loop
-    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND box = FindWindowA("#32770", "Frage");
-        if (!box || sighting.seen)
-            return;
-        sighting.seen = true;
-        sighting.owner = GetWindow(box, GW_OWNER);
-        sighting.ringEnabled = IsWindowEnabled(windowHandle(RING_WINDOW));
-        sighting.dialogEnabled = IsWindowEnabled(windowHandle(CHOOSER_WINDOW));
-        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDNO)));
-    });
-    const HWND foreground = GetForegroundWindow();
-    const BoxAnswer answer = messageBox("Frage", "Ja?\rNein?", true);
-    KillTimer(nullptr, timer);
-    EXPECT_EQ(answer, BoxAnswer::No);
-    ASSERT_TRUE(sighting.seen);
-    if (foreground == ring || foreground == windowHandle(CHOOSER_WINDOW)) {
-        EXPECT_EQ(sighting.owner, foreground);
+    for (const int front : {RING_WINDOW, CHOOSER_WINDOW}) {
+        SCOPED_TRACE(front == RING_WINDOW ? "the ring in front" : "the chooser in front");
+        openChooser();
+        const HWND owner = windowHandle(front);
+        setForegroundWindow(front);
+        eventsUntilQuiet();
+        ASSERT_EQ(GetForegroundWindow(), owner);
+        sighting = BoxSighting{};
+        PostMessageA(picture, WM_RBUTTONUP, 0, 0); // dispatched by the box's loop
+        const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+            HWND box = FindWindowA("#32770", "Frage");
+            if (!box || sighting.seen)
+                return;
+            sighting.seen = true;
+            sighting.owner = GetWindow(box, GW_OWNER);
+            sighting.ringEnabled = IsWindowEnabled(windowHandle(RING_WINDOW));
+            sighting.dialogEnabled = IsWindowEnabled(windowHandle(CHOOSER_WINDOW));
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(box, IDNO)));
+        });
+        const BoxAnswer answer = messageBox("Frage", "Ja?\rNein?", true);
+        KillTimer(nullptr, timer);
+        EXPECT_EQ(answer, BoxAnswer::No);
+        ASSERT_TRUE(sighting.seen);
+        EXPECT_EQ(sighting.owner, owner);
+        EXPECT_FALSE(sighting.ringEnabled);
+        EXPECT_FALSE(sighting.dialogEnabled);
+        EXPECT_TRUE(IsWindowEnabled(ring));
+        EXPECT_TRUE(IsWindowEnabled(windowHandle(CHOOSER_WINDOW)));
+        EXPECT_EQ(eventsUntilQuiet(), std::vector<UiEvent>{controlEvent(PICTURE, ClickKind::RightClick)});
+        closeWindow(CHOOSER_WINDOW);
     }
-    EXPECT_FALSE(sighting.ringEnabled && sighting.dialogEnabled);
-    EXPECT_TRUE(IsWindowEnabled(ring));
-    EXPECT_TRUE(IsWindowEnabled(windowHandle(CHOOSER_WINDOW)));
-    EXPECT_EQ(eventsUntilQuiet(), std::vector<UiEvent>{controlEvent(PICTURE, ClickKind::RightClick)});
 }
 
 // Read back through the wide functions, the program's own texts are what they
