@@ -140,6 +140,9 @@ TEST_F(SkinChooserTest, ApplyWithoutSelectionTakesTheLastAcceptedEntry)
         {"the current skin alone", {"skin1_l3", "notes"}, {"skin1"}},
         {"two skins, one file each", {"skinA_l1", "skinB_l3"}, {"skinA", "skinB"}},
     };
+    // The slot buttons that show the new skin.
+    openAnchor();
+    openRing(hiddenPosition().x, hiddenPosition().y);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(data);
