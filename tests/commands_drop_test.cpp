@@ -87,13 +87,7 @@ TEST_F(DropTest, ItemsOnAnEmptySlotFillTheRing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(data);
-        std::filesystem::create_directories(skins);
-        const std::string profile = scriptedUi.profileFolder;
-        resetScriptedUi();
-        scriptedUi.profileFolder = profile;
-        releaseAllPictures();
-        useBuiltinSkin(1);
+        startCaseAfresh();
         settings = Settings{};
         settings.programs = c.programs;
         allocateSlotTable();

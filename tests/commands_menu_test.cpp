@@ -213,13 +213,7 @@ TEST_F(CommandsTest, DeletingASlotMovesTheLaterOnesDown)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(data);
-        std::filesystem::create_directories(skins);
-        const std::string profile = scriptedUi.profileFolder;
-        resetScriptedUi();
-        scriptedUi.profileFolder = profile;
-        releaseAllPictures();
-        useBuiltinSkin(1);
+        startCaseAfresh();
         effects.clear();
         settings = Settings{static_cast<int>(c.bound.size()) - 1, c.radius, "skin1"};
         allocateSlotTable();

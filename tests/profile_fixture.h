@@ -192,6 +192,19 @@ protected:
         useBuiltinSkin(1);
     }
 
+    // One case of a table on a fresh data folder with skin1 and a fresh double
+    // in the same profile.
+    void startCaseAfresh()
+    {
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(skins);
+        const std::string profile = scriptedUi.profileFolder;
+        resetScriptedUi();
+        scriptedUi.profileFolder = profile;
+        releaseAllPictures();
+        useBuiltinSkin(1);
+    }
+
     // From here on, effects collects file events and ui calls in their order.
     void recordEffects()
     {
