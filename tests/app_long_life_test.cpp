@@ -4,6 +4,7 @@
 #include "ui_events.h"
 
 #include "app/main_loop.h"
+#include "ctrl_hold.h"
 #include "commands/slot_menu.h"
 #include "ring/ring_window.h"
 #include "store/picture_handles.h"
@@ -38,6 +39,7 @@ protected:
         selectedSlot = 0;
         revealedFlag = 0;
         quitFlag = 0;
+        resetCtrlHold();
         openAnchor();
         openRing(hiddenPosition().x, hiddenPosition().y);
         buildSlotMenu();
@@ -108,17 +110,16 @@ TEST_F(LongLifeTest, RevealsAndHidesHoldNothingMore)
     const ScriptedUi::ObjectCounts createdBefore = scriptedUi.created;
     const int picturesBefore = heldPictures();
     const ScreenRect hidden = scriptedUi.windows[RING_WINDOW].rect;
-    scriptedUi.dryWaitLimit = 4 * REVEAL_CYCLES; // every pass waits in vain
+    scriptedUi.dryWaitLimit = 8 * REVEAL_CYCLES; // every pass waits in vain
     for (int cycle = 0; cycle < REVEAL_CYCLES; ++cycle) {
         scriptedUi.cursor = {100 + cycle % 500, 200 + cycle % 300};
-        // Down for one pass (one sample), held for one (two samples), up for one.
-        scriptedUi.ctrlStates = {-32768, -32768, -32768, 0, 0};
-        ASSERT_TRUE(mainLoopPass());
+        // Held alone until the ring comes, held one pass more, then let go.
+        holdCtrlUntilDecided();
         ASSERT_EQ(revealedFlag, 1) << cycle;
         ASSERT_TRUE(mainLoopPass());
-        ASSERT_TRUE(mainLoopPass());
+        ASSERT_EQ(revealedFlag, 1) << cycle;
+        releaseCtrl();
         ASSERT_EQ(revealedFlag, 0) << cycle;
-        ASSERT_TRUE(scriptedUi.ctrlStates.empty()) << cycle;
         scriptedUi.log.clear();
     }
     EXPECT_EQ(scriptedUi.windows[RING_WINDOW].rect.left, hidden.left);

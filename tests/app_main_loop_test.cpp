@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "ctrl_hold.h"
 #include "commands/slot_menu.h"
 #include "platform/scripted_ui.h"
+#include "ring/ring_reveal.h"
 #include "ring/ring_window.h"
 #include "store/picture_handles.h"
 #include "store/settings.h"
@@ -35,7 +37,7 @@ protected:
         selectedSlot = 0;
         revealedFlag = 0;
         quitFlag = 0;
-        heldOverFullScreen = 0;
+        resetCtrlHold();
         openAnchor();
         const ScreenPoint hidden = hiddenPosition();
         openRing(hidden.x, hidden.y);
@@ -46,66 +48,110 @@ protected:
     void TearDown() override { releaseAllPictures(); }
 };
 
-TEST_F(MainLoop, CtrlPollingStateTable)
+// Input over time as the user makes it, from T0 on; the loop's passes run
+// from a moment just before, with every key up.
+constexpr std::uint64_t T0 = 5000;
+
+ScriptedInput at(int ms, ScriptedInputKind kind, ScreenPoint pointer = {})
 {
+    return {T0 + static_cast<std::uint64_t>(ms), kind, pointer};
+}
+
+// Runs passes until T0 + until and writes down each change of the ring's
+// place: "+250" it came at 250 ms, "-500" it went at 500 ms. Each change is
+// checked against the window itself: at the pointer or out of sight.
+std::string ringOverTime(int firstPass, int until)
+{
+    std::string changes;
+    int shown = revealedFlag;
+    scriptedUi.clock = T0 + firstPass;
+    while (scriptedUi.clock < T0 + static_cast<std::uint64_t>(until)) {
+        EXPECT_TRUE(mainLoopPass());
+        const int top = scriptedUi.windows.at(RING_WINDOW).rect.top;
+        EXPECT_EQ(top, revealedFlag == 1 ? 268 : -264) << "at " << scriptedUi.clock - T0;
+        if (revealedFlag != shown) {
+            shown = revealedFlag;
+            changes += (changes.empty() ? "" : " ") + std::string(shown ? "+" : "-") +
+                       std::to_string(scriptedUi.clock - T0);
+        }
+    }
+    return changes;
+}
+
+TEST_F(MainLoop, TheRingComesForCtrlHeldAloneAndForNothingElse)
+{
+    using K = ScriptedInputKind;
+    // The ring's middle and the first slot's middle, with the pointer at (500, 400).
+    const ScreenPoint middle{500, 400};
+    const ScreenPoint slot0{368 + slotPosition(0).x + 32, 268 + slotPosition(0).y + 32};
+    const ScreenPoint beside{900, 900};
     struct {
-        int revealed;
-        std::vector<int> states;
-        int revealedAfter;
-        std::vector<std::string> moves;
-        int top; // where the ring then stands: 268 at the pointer, -264 above the screen
+        const char* what;
+        std::vector<ScriptedInput> input;
+        std::string ring;
+        int firstPass = -40; // the passes run at -40, 60, 160 ... while idle
     } const cases[] = {
-        {0, {0x8000}, 1, {REVEAL}, 268},
-        {0, {-32767}, 1, {REVEAL}, 268}, // the SHORT as it came: down and pressed
-        {0, {1}, 1, {REVEAL}, 268},      // only pressed since the previous query
-        {0, {0, 0}, 0, {}, -264},
-        {0, {0, 0x8000}, 0, {}, -264},    // the second query has no effect while hidden
-        {1, {0x8000, 0}, 0, {HIDE}, -264},
-        {1, {0, 0}, 0, {HIDE}, -264},
-        {1, {0x8000, 0x8000}, 1, {}, 268},
-        {1, {0, 1}, 1, {}, 268},
+        {"Ctrl alone comes at the hold time and goes at the release",
+         {at(0, K::CtrlDown), at(1000, K::CtrlUp)}, "+250 -1000"},
+        {"Ctrl+letter at 0 ms", {at(0, K::CtrlDown), at(0, K::KeyDown), at(90, K::KeyUp), at(400, K::CtrlUp)}, ""},
+        {"Ctrl+letter at 80 ms", {at(0, K::CtrlDown), at(80, K::KeyDown), at(150, K::KeyUp), at(600, K::CtrlUp)}, ""},
+        {"Ctrl+letter at 199 ms",
+         {at(0, K::CtrlDown), at(199, K::KeyDown), at(260, K::KeyUp), at(600, K::CtrlUp)}, ""},
+        {"AltGr (left Ctrl, right Alt) with a letter, held 150 ms",
+         {at(0, K::CtrlDown), at(0, K::KeyDown), at(40, K::KeyDown), at(100, K::KeyUp), at(150, K::KeyUp),
+          at(150, K::CtrlUp)}, ""},
+        {"AltGr with a letter, held 1 s",
+         {at(0, K::CtrlDown), at(0, K::KeyDown), at(300, K::KeyDown), at(360, K::KeyUp), at(1000, K::KeyUp),
+          at(1000, K::CtrlUp)}, ""},
+        {"Shift held before Ctrl",
+         {at(-500, K::KeyDown), at(0, K::CtrlDown), at(1000, K::CtrlUp), at(1100, K::KeyUp)}, ""},
+        {"a key while it shows puts it away until Ctrl is up",
+         {at(0, K::CtrlDown), at(500, K::KeyDown), at(550, K::KeyUp), at(1000, K::CtrlUp)}, "+250 -500"},
+        {"a click beside the slots", {at(0, K::CtrlDown), at(500, K::ButtonDown, beside), at(520, K::ButtonUp),
+                                      at(1000, K::CtrlUp)}, "+250 -500"},
+        {"a click through the ring's middle", {at(0, K::CtrlDown), at(500, K::ButtonDown, middle),
+                                               at(520, K::ButtonUp), at(1000, K::CtrlUp)}, "+250 -500"},
+        {"a click before the ring came", {at(0, K::CtrlDown), at(120, K::ButtonDown, slot0), at(140, K::ButtonUp),
+                                          at(1000, K::CtrlUp)}, ""},
+        {"a wheel turn", {at(0, K::CtrlDown), at(500, K::Wheel), at(1000, K::CtrlUp)}, "+250 -500"},
+        {"after a use, a new press brings it again",
+         {at(0, K::CtrlDown), at(500, K::Wheel), at(700, K::CtrlUp), at(800, K::CtrlDown), at(1500, K::CtrlUp)},
+         "+250 -500 +1000 -1500"}, // seen at once: 300 ms after the pass before it
+        {"a drag begun before Ctrl and dropped after it came",
+         {at(-300, K::ButtonDown, beside), at(0, K::CtrlDown), at(600, K::ButtonUp), at(1000, K::CtrlUp)},
+         "+250 -1000"},
+        {"a click on a slot", {at(0, K::CtrlDown), at(500, K::ButtonDown, slot0), at(520, K::ButtonUp),
+                               at(1000, K::CtrlUp)}, "+250 -1000"},
+        {"a tap shorter than the hold time", {at(0, K::CtrlDown), at(200, K::CtrlUp)}, ""},
+        // The pointer moved after the press: the session's last input is
+        // later than the press, and the ring comes 300 ms after the last
+        // pass that saw Ctrl up at the latest.
+        {"the pointer moved before the press was seen",
+         {at(0, K::CtrlDown), at(90, K::Move), at(1000, K::CtrlUp)}, "+295 -1000", -5},
+        {"Ctrl held at start comes the hold time after the first pass saw it",
+         {at(-1000, K::CtrlDown), at(1000, K::CtrlUp)}, "+310 -1000"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "revealed " << c.revealed << ", first " << c.states[0]);
+        SCOPED_TRACE(c.what);
+        const bool heldAtStart = c.input.front().at < T0 && c.input.front().kind == K::CtrlDown;
+        resetCtrlHold();
+        hideRing();
+        scriptedUi.input = c.input;
+        scriptedUi.watching = false;
         scriptedUi.log.clear();
-        revealedFlag = c.revealed;
-        if (c.revealed)
-            revealRing();
-        else
-            hideRing();
-        scriptedUi.log.clear();
-        scriptedUi.ctrlStates.assign(c.states.begin(), c.states.end());
-        EXPECT_TRUE(mainLoopPass());
-        EXPECT_EQ(revealedFlag, c.revealedAfter);
-        EXPECT_EQ(scriptedCalls("moveWindow"), c.moves);
-        EXPECT_EQ(scriptedUi.windows.at(RING_WINDOW).rect.top, c.top);
-        EXPECT_EQ(scriptedUi.log.front(), "waitEvent 100");
+        if (!heldAtStart) {
+            // A pass that sees Ctrl up before the input begins.
+            scriptedUi.clock = T0 + c.firstPass - POLL_INTERVAL;
+            EXPECT_TRUE(mainLoopPass());
+        }
+        EXPECT_EQ(ringOverTime(c.firstPass, 1600), c.ring);
+        EXPECT_FALSE(scriptedUi.watching) << "nothing is watched once Ctrl is up";
     }
-}
-
-TEST_F(MainLoop, CtrlHeldAtStartRevealsInTheFirstPassAtThePointer)
-{
-    scriptedUi.ctrlStates = {0x8000};
-    scriptedUi.events = {closeRequest()};
-    mainLoop();
-    EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{REVEAL}));
-    EXPECT_EQ(revealedFlag, 1);
-}
-
-TEST_F(MainLoop, TapBetweenPollsRevealsForOnePass)
-{
-    scriptedUi.ctrlStates = {1, 0, 0};
-    EXPECT_TRUE(mainLoopPass());
-    EXPECT_EQ(revealedFlag, 1);
-    EXPECT_TRUE(mainLoopPass());
-    EXPECT_EQ(revealedFlag, 0);
-    EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{REVEAL, HIDE}));
 }
 
 TEST_F(MainLoop, PointerMovesWhileHeldDoNotMoveTheRing)
 {
-    scriptedUi.ctrlStates = {0x8000, 0x8000, 0x8000, 0x8000, 0x8000};
-    mainLoopPass();
+    holdCtrlUntilDecided();
     scriptedUi.cursor = {10, 20};
     mainLoopPass();
     mainLoopPass();
@@ -125,24 +171,28 @@ TEST_F(MainLoop, RevealUsesTheCurrentRadius)
 
 TEST_F(MainLoop, CloseRequestEndsTheLoopAfterPolling)
 {
-    scriptedUi.events = {UiEvent{}, UiEvent{}, closeRequest(), UiEvent{}};
-    scriptedUi.ctrlStates = {0, 0, 0, 0, 0x8000};
+    holdCtrlUntilDecided();
+    scriptedUi.log.clear();
+    scriptedUi.events = {UiEvent{}, closeRequest(), UiEvent{}};
+    scriptedUi.ctrlStates = {1, 0};
     mainLoop();
-    EXPECT_EQ(scriptedCalls("waitEvent").size(), 3u);
+    EXPECT_EQ(scriptedCalls("waitEvent").size(), 2u);
     EXPECT_EQ(scriptedUi.events.size(), 1u);
-    // The closing pass still polled Ctrl and revealed the ring.
-    EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{REVEAL}));
+    // The closing pass still polled Ctrl, found it up and put the ring away.
+    EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{HIDE}));
     EXPECT_TRUE(scriptedUi.windows.count(RING_WINDOW)); // a close request closes no window
 }
 
 TEST_F(MainLoop, QuitCommandStillPollsThenEnds)
 {
+    holdCtrlUntilDecided();
+    scriptedUi.log.clear();
     scriptedUi.events = {menuEvent(3), UiEvent{}};
-    scriptedUi.ctrlStates = {0x8000};
+    scriptedUi.ctrlAfter = 0;
     EXPECT_FALSE(mainLoopPass());
     EXPECT_EQ(quitFlag, 1);
-    EXPECT_EQ(revealedFlag, 1);
-    EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{REVEAL}));
+    EXPECT_EQ(revealedFlag, 0);
+    EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{HIDE}));
 
     SetUp();
     scriptedUi.events = {UiEvent{}, menuEvent(3), UiEvent{}};
@@ -249,10 +299,9 @@ TEST_F(MainLoop, TheKeyboardGoesBackOnceTheSlotMenuAndItsCommandAreDone)
 
 TEST_F(MainLoop, EachRevealPutsTheRingOnTopBeforeItMoves)
 {
-    scriptedUi.ctrlStates = {0x8000, 0, 0, 0x8000}; // shown, hidden (two queries), shown
-    EXPECT_TRUE(mainLoopPass());
-    EXPECT_TRUE(mainLoopPass());
-    EXPECT_TRUE(mainLoopPass());
+    holdCtrlUntilDecided();
+    releaseCtrl();
+    holdCtrlUntilDecided();
     std::vector<std::string> calls;
     for (const std::string& line : scriptedUi.log)
         if (line.rfind("raiseWindow", 0) == 0 || line.rfind("moveWindow", 0) == 0)
@@ -272,7 +321,7 @@ TEST_F(MainLoop, MenuEventsRunTheirCommand)
     // An unknown command shows nothing and changes nothing.
     EXPECT_EQ(settings.programs, 5);
     for (const std::string& line : scriptedUi.log)
-        EXPECT_TRUE(line.rfind("waitEvent", 0) == 0 || line.rfind("ctrlKeyState", 0) == 0) << line;
+        EXPECT_TRUE(line.rfind("waitEvent", 0) == 0 || line.rfind("ctrlKeyDown", 0) == 0) << line;
     EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(profile) / "velquor_ZV"));
     EXPECT_TRUE(mainLoopPass());
     EXPECT_EQ(settings.programs, 6);
@@ -310,11 +359,12 @@ TEST_F(MainLoop, TheRingWaitsAboveTheWholeVirtualScreen)
         scriptedUi.log.clear();
         scriptedUi.virtualScreen = layout.virtualScreen;
         revealedFlag = 1;
-        scriptedUi.ctrlStates = {0, 0};
+        scriptedUi.ctrlStates = {0};
         EXPECT_TRUE(mainLoopPass());
         EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{moveTo(layout.hidden)}));
-        // No row of the window reaches down onto any monitor.
-        EXPECT_EQ(layout.hidden.y + 264, layout.virtualScreen.top);
+        // No row of the window the program placed reaches down onto any monitor.
+        const ScreenRect placed = scriptedUi.windows.at(RING_WINDOW).rect;
+        EXPECT_EQ(placed.top + placed.height, layout.virtualScreen.top);
     }
 }
 
@@ -338,12 +388,11 @@ TEST_F(MainLoop, NewMonitorsMoveAWaitingRingAtOnceAndAShownOneWhenCtrlIsReleased
 
         // While shown: the ring stays at the pointer until Ctrl goes up.
         scriptedUi.virtualScreen = {0, 0, 1024, 768};
-        scriptedUi.ctrlStates = {0x8000};
-        EXPECT_TRUE(mainLoopPass());
+        holdCtrlUntilDecided();
         scriptedUi.log.clear();
         scriptedUi.virtualScreen = layout.virtualScreen;
         scriptedUi.displayChanges = 1;
-        scriptedUi.ctrlStates = {0x8000, 0x8000, 0, 0};
+        scriptedUi.ctrlStates = {1, 0};
         EXPECT_TRUE(mainLoopPass());
         EXPECT_TRUE(scriptedCalls("moveWindow").empty());
         EXPECT_TRUE(mainLoopPass());
@@ -373,11 +422,10 @@ TEST_F(MainLoop, TheRingLiesWhollyOnThePointersMonitor)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pointer.x << "," << c.pointer.y);
+        releaseCtrl();
         scriptedUi.log.clear();
-        revealedFlag = 0;
         scriptedUi.cursor = c.pointer;
-        scriptedUi.ctrlStates = {0x8000};
-        EXPECT_TRUE(mainLoopPass());
+        holdCtrlUntilDecided();
         EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{moveTo(c.corner)}));
         EXPECT_EQ(scriptedCalls("monitorAt"),
                   (std::vector<std::string>{"monitorAt " + std::to_string(c.pointer.x) + " " +
@@ -417,15 +465,12 @@ TEST_F(MainLoop, CtrlOverAFullScreenProgramShowsNothingForThatHold)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        releaseCtrl();
         scriptedUi.log.clear();
-        revealedFlag = 0;
-        heldOverFullScreen = 0;
         scriptedUi.foreground = c.facts;
-        scriptedUi.ctrlStates = {0x8000};
-        EXPECT_TRUE(mainLoopPass());
+        holdCtrlUntilDecided();
         EXPECT_EQ(revealedFlag, c.shown ? 1 : 0);
-        EXPECT_EQ(heldOverFullScreen, c.shown ? 0 : 1);
-        scriptedUi.ctrlStates = {0x8000, 0x8000, 0x8000, 0x8000};
+        EXPECT_EQ(ctrlHold, c.shown ? CtrlHold::Revealed : CtrlHold::OverFullScreen);
 
         // Looked at once per hold: neither a held ring nor a held-off one asks again,
         // even when the program in front has gone meanwhile.
@@ -436,15 +481,13 @@ TEST_F(MainLoop, CtrlOverAFullScreenProgramShowsNothingForThatHold)
         EXPECT_EQ(scriptedCalls("moveWindow"), c.shown ? std::vector<std::string>{REVEAL} : std::vector<std::string>{});
 
         // Released: the next hold is a new one.
-        scriptedUi.ctrlStates = {0, 0};
-        EXPECT_TRUE(mainLoopPass());
+        releaseCtrl();
         EXPECT_EQ(revealedFlag, 0);
-        EXPECT_EQ(heldOverFullScreen, 0);
+        EXPECT_EQ(ctrlHold, CtrlHold::Up);
         scriptedUi.log.clear();
-        scriptedUi.ctrlStates = {0x8000};
-        EXPECT_TRUE(mainLoopPass());
+        holdCtrlUntilDecided();
         EXPECT_EQ(scriptedCalls("moveWindow"), (std::vector<std::string>{REVEAL}));
-        hideRing();
+        releaseCtrl();
     }
 }
 
@@ -455,17 +498,18 @@ TEST_F(MainLoop, IdlePassesNeitherLookAtTheForegroundNorTheScreen)
         EXPECT_TRUE(mainLoopPass());
     // Only the waits and the key: the ring stays where it waits.
     for (const std::string& line : scriptedUi.log)
-        EXPECT_TRUE(line == "waitEvent 100" || line.rfind("ctrlKeyState", 0) == 0) << line;
+        EXPECT_TRUE(line == "waitEvent 100" || line.rfind("ctrlKeyDown", 0) == 0) << line;
     EXPECT_EQ(scriptedUi.windows.at(RING_WINDOW).rect.top, -264);
     EXPECT_TRUE(scriptedCalls("foregroundFacts").empty());
     EXPECT_TRUE(scriptedCalls("virtualScreen").empty());
 
-    // A tap between two passes over the full-screen program shows nothing either.
-    scriptedUi.ctrlStates = {1, 0, 0};
+    // A tap over the full-screen program shows nothing either, nor asks.
+    scriptedUi.ctrlStates = {1, 0};
     EXPECT_TRUE(mainLoopPass());
     EXPECT_TRUE(mainLoopPass());
     EXPECT_TRUE(scriptedCalls("moveWindow").empty());
-    EXPECT_EQ(heldOverFullScreen, 0);
+    EXPECT_TRUE(scriptedCalls("foregroundFacts").empty());
+    EXPECT_EQ(ctrlHold, CtrlHold::Up);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "commands/drop.h"
 #include "commands/slot_menu.h"
+#include "ring/ring_reveal.h"
 #include "ring/ring_window.h"
 #include "skin/skin_chooser.h"
 #include "store/paths.h"

@@ -4,6 +4,7 @@
 
 #include "app/main_loop.h"
 #include "commands/swap.h"
+#include "ring/ring_reveal.h"
 #include "ring/ring_window.h"
 #include "ui_events.h"
 

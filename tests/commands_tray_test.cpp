@@ -280,7 +280,7 @@ TEST_F(Tray, AClickOnTheIconOpensTheMenuAtItsPointCheckedByTheShortcutOnDisk)
         EXPECT_EQ(scriptedUi.log,
                   (std::vector<std::string>{"waitEvent 100", "checkMenuEntry 1 100 " + std::to_string(c.checked),
                                             "foregroundHandle", "setForegroundWindow 1", "showPopupMenu 1 1 1010 745",
-                                            "ctrlKeyState 0", "ctrlKeyState 0"}));
+                                            "ctrlKeyDown 0"}));
         EXPECT_EQ(scriptedUi.menus[TRAY_MENU][0].checked, c.checked == 1);
         // Nothing chosen: the keyboard goes back in the next pass.
         scriptedUi.log.clear();

@@ -16,6 +16,7 @@
 #include "commands/drop.h"
 #include "commands/slot_menu.h"
 #include "platform/files.h"
+#include "ring/ring_reveal.h"
 #include "ring/ring_window.h"
 #include "skin/face.h"
 #include "skin/skin_layers.h"

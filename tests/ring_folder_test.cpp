@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "app/main_loop.h"
+#include "ctrl_hold.h"
 #include "platform/files.h"
 #include "ring/folder_ring.h"
 #include "ring/ring_window.h"
@@ -111,13 +112,12 @@ protected:
         selectedSlot = 0;
         revealedFlag = 0;
         quitFlag = 0;
-        heldOverFullScreen = 0;
+        resetCtrlHold();
         openAnchor();
         const ScreenPoint hidden = hiddenPosition();
         openRing(hidden.x, hidden.y);
         scriptedUi.cursor = nowhere;
-        scriptedUi.ctrlAfter = 0x8000;
-        pass(); // revealed
+        holdCtrlUntilDecided(); // revealed
         scriptedUi.log.clear();
     }
     void TearDown() override
@@ -216,10 +216,8 @@ TEST_F(FolderRingTest, DocumentsOfOneTypeAskTheShellOnceProgramsAndFoldersEach)
 TEST_F(FolderRingTest, TheWaitEndsWhenTheRestDoes)
 {
     scriptedUi.menuShowDelay = 250;
-    scriptedUi.ctrlStates = {0, 0};
-    pass();
-    scriptedUi.ctrlStates = {};
-    pass(); // a new reveal reads the delay again
+    releaseCtrl();
+    holdCtrlUntilDecided(); // a new reveal reads the delay again
     scriptedUi.log.clear();
     restAt(slot2, 250);
     EXPECT_EQ(scriptedCalls("waitEvent"),
@@ -232,7 +230,7 @@ TEST_F(FolderRingTest, TheWaitEndsWhenTheRestDoes)
     pass();
     scriptedUi.log.clear();
     pass();
-    EXPECT_EQ(scriptedUi.log, (std::vector<std::string>{"waitEvent 100", "ctrlKeyState 0", "ctrlKeyState 0"}));
+    EXPECT_EQ(scriptedUi.log, (std::vector<std::string>{"waitEvent 100", "ctrlKeyDown 0"}));
 }
 
 TEST_F(FolderRingTest, RestingElsewhereClosesAndAnotherFolderOpensItsOwn)
@@ -281,9 +279,8 @@ TEST_F(FolderRingTest, CtrlReleasedPutsEveryRingAwayAndTheNextRevealShowsTheMain
     EXPECT_EQ(scriptedLiveCounts().windows, 2);
     EXPECT_EQ(scriptedLiveCounts().controls, 6);
 
-    scriptedUi.ctrlAfter = 0x8000;
     scriptedUi.cursor = nowhere;
-    pass();
+    holdCtrlUntilDecided();
     EXPECT_EQ(revealedFlag, 1);
     EXPECT_FALSE(shown(0));
     restAt(slot2, 400);
@@ -342,11 +339,9 @@ TEST_F(FolderRingTest, WhatEachEntryDoes)
     EXPECT_FALSE(shown(0));
 
     // Gone since the ring opened: today's messages.
-    scriptedUi.ctrlAfter = 0;
-    pass(); // Ctrl let go
+    releaseCtrl(); // Ctrl let go
     scriptedUi.cursor = nowhere;
-    scriptedUi.ctrlAfter = 0x8000;
-    pass(); // revealed where the ring was at the start
+    holdCtrlUntilDecided(); // revealed where the ring was at the start
     restAt(slot2, 400);
     ASSERT_TRUE(shown(0));
     std::filesystem::remove_all(dir / "Spiele");
@@ -378,12 +373,10 @@ TEST_F(FolderRingTest, NothingIsWrittenAndNothingIsLeftBehind)
         ASSERT_TRUE(shown(1));
         scriptedUi.events = {controlEvent(FOLDER_RING_CONTROL + 1, ClickKind::LeftClick)};
         pass();
-        scriptedUi.ctrlStates = {0, 0};
-        pass();
+        releaseCtrl();
         ASSERT_EQ(scriptedLiveCounts(), before) << round;
-        scriptedUi.ctrlStates = {};
         scriptedUi.cursor = nowhere;
-        pass();
+        holdCtrlUntilDecided();
     }
     failFileStep = nullptr;
     EXPECT_TRUE(steps.empty());
@@ -426,11 +419,9 @@ TEST_F(FolderRingTest, TheFolderRingLiesWhollyOnThePointersMonitor)
     for (int i = 1; i <= 24; ++i)
         many.push_back(fileEntry("f" + std::to_string(i)));
     scriptedUi.folders[spiele] = many;
-    scriptedUi.ctrlStates = {0, 0};
+    releaseCtrl();
     scriptedUi.cursor = {-10, 1020};
-    pass();
-    scriptedUi.ctrlStates = {};
-    pass();
+    holdCtrlUntilDecided();
     ASSERT_EQ(scriptedUi.windows.at(RING_WINDOW).rect.left, -264);
     ASSERT_EQ(scriptedUi.windows.at(RING_WINDOW).rect.top, 760);
     // Slot 2's centre: (-264 + 187 + 32, 760 + 150 + 32) = (-45, 942).

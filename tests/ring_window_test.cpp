@@ -8,6 +8,7 @@
 #include "app/main_loop.h"
 #include "platform/scripted_ui.h"
 #include "ring/ring_geometry.h"
+#include "ring/ring_reveal.h"
 #include "ring/ring_window.h"
 #include "store/picture_handles.h"
 #include "store/settings.h"
@@ -137,7 +138,7 @@ TEST_F(RingWindow, RebuildWhileRevealedKeepsTheCentreOnTheScreen)
     EXPECT_EQ(ringButtons().size(), 7u);
     EXPECT_EQ(scriptedUi.controls.at(6).rect.left, 24);
     EXPECT_EQ(scriptedUi.controls.at(6).rect.top, 41);
-    EXPECT_EQ(revealedFlag, 0); // untouched
+    EXPECT_EQ(revealedFlag, 1) << "the rebuild leaves the ring where it stands";
 }
 
 TEST_F(RingWindow, RebuildWhileHiddenKeepsTheHiddenCentre)

@@ -1,10 +1,9 @@
 #include "app/main_loop.h"
 
-#include <cstdint>
 #include <optional>
 #include <utility>
 
-#include "app/full_screen.h"
+#include "app/ctrl_alone.h"
 #include "commands/drop.h"
 #include "commands/launch.h"
 #include "commands/slot_menu.h"
@@ -12,19 +11,17 @@
 #include "commands/tray_menu.h"
 #include "platform/ui.h"
 #include "ring/folder_ring.h"
-#include "ring/ring_geometry.h"
-#include "ring/ring_window.h"
+#include "ring/ring_reveal.h"
 #include "store/slot_table.h"
 
 int selectedSlot = 0;
-int revealedFlag = 0;
 int quitFlag = 0;
-int heldOverFullScreen = 0;
 
 bool mainLoopPass()
 {
     // While the ring is shown, a rest that has begun ends the wait early.
-    const UiEvent e = waitEvent(revealedFlag == 1 ? nextWait(POLL_INTERVAL) : POLL_INTERVAL);
+    // While Ctrl is held alone the wait ends when the ring is due.
+    const UiEvent e = waitEvent(ctrlWait(revealedFlag == 1 ? nextWait(POLL_INTERVAL) : POLL_INTERVAL));
 
     // A start that has settled without taking the foreground gives the
     // keyboard back before anything else happens.
@@ -91,24 +88,8 @@ bool mainLoopPass()
     if (displayChanged() && revealedFlag == 0)
         hideRing();
 
-    // Any non-zero state counts as held, the pressed-since-last-query bit too,
-    // so a short tap between two passes still shows the ring for one pass.
-    // The foreground is looked at once per hold, when the ring would show,
-    // so idle passes cost no more.
-    if (ctrlKeyState() != 0 && revealedFlag == 0) {
-        if (heldOverFullScreen == 0 && !isFullScreenProgram(foregroundFacts())) {
-            revealRing();
-            revealedFlag = 1;
-        } else {
-            heldOverFullScreen = 1;
-        }
-    } else if (ctrlKeyState() == 0) {
-        heldOverFullScreen = 0;
-        if (revealedFlag == 1) {
-            hideRing();
-            revealedFlag = 0;
-        }
-    }
+    // A command's input (a click in a menu or a box of ours) is not Ctrl's.
+    pollCtrl(e.kind != UiEventKind::Nothing);
 
     if (revealedFlag == 1)
         followPointer();
@@ -120,27 +101,4 @@ void mainLoop()
 {
     while (mainLoopPass()) {
     }
-}
-
-void revealRing()
-{
-    const ScreenPoint pointer = cursorPos();
-    const int side = ringSide();
-    // Wholly on the pointer's monitor, so that every slot can be reached.
-    const ScreenPoint corner = placeOnMonitor(static_cast<std::int64_t>(pointer.x) - ringCentre.x,
-                                              static_cast<std::int64_t>(pointer.y) - ringCentre.y, side, side,
-                                              monitorAt(pointer));
-    // Windows made always-on-top since the last reveal stay below the ring.
-    raiseWindow(RING_WINDOW);
-    moveWindow(RING_WINDOW, corner.x, corner.y, side, side);
-    startResting();
-}
-
-void hideRing()
-{
-    // The main ring shows alone at the next reveal.
-    closeFolderRings(0);
-    const ScreenPoint hidden = hiddenPosition();
-    const int side = ringSide();
-    moveWindow(RING_WINDOW, hidden.x, hidden.y, side, side);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ctrl_alone.h"
 #include "app/main_loop.h"
 #include "commands/launch.h"
 #include "commands/slot_menu.h"
@@ -12,6 +13,7 @@
 #include "commands/tray_menu.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "ring/ring_reveal.h"
 #include "ring/ring_window.h"
 #include "skin/skin_layers.h"
 #include "store/data_folder.h"
@@ -94,7 +96,7 @@ void startup()
     selectedSlot = 0;
     revealedFlag = 0;
     quitFlag = 0;
-    heldOverFullScreen = 0;
+    resetCtrlHold();
     menuForeground.reset();
     startForeground.reset();
     windowsOpen = false;

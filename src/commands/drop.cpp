@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "app/main_loop.h"
 #include "app/startup.h"
 #include "commands/bind_slot.h"
 #include "commands/launch.h"
 #include "commands/slot_menu.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "ring/ring_reveal.h"
 #include "ring/ring_window.h"
 #include "store/data_folder.h"
 #include "store/picture_handles.h"
@@ -128,10 +128,8 @@ void copyInto(const SlotRecord& record, const std::vector<DroppedItem>& items)
         paths.push_back(item.path);
     // The shell's progress and its questions may stay for minutes: a topmost
     // ring at the pointer would cover them all that time.
-    if (revealedFlag == 1) {
+    if (revealedFlag == 1)
         hideRing();
-        revealedFlag = 0;
-    }
     copyIntoFolder(paths, record.path);
 }
 

@@ -1,7 +1,9 @@
 #include "platform/scripted_ui.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 ScriptedUi scriptedUi;
 std::vector<std::string> scriptedUiFaults;
@@ -147,13 +149,46 @@ void endScriptedSession(bool ending, bool closeApp)
         scriptedUi.sessionEndHandler(ending, closeApp);
 }
 
+namespace {
+
+// The moment the next wait ends at, before clock + timeout: a timed event, or
+// input while the watch runs.
+std::optional<std::uint64_t> wakeBefore(std::uint64_t end)
+{
+    std::optional<std::uint64_t> wake;
+    if (!scriptedUi.eventsAt.empty() && scriptedUi.eventsAt.front().first <= end)
+        wake = std::max(scriptedUi.eventsAt.front().first, scriptedUi.clock);
+    if (scriptedUi.watching)
+        for (const ScriptedInput& in : scriptedUi.input)
+            if (in.at > scriptedUi.clock && in.at <= end) {
+                if (!wake || in.at < *wake)
+                    wake = in.at;
+                break;
+            }
+    return wake;
+}
+
+} // namespace
+
 UiEvent waitEvent(int timeoutMs)
 {
     record("waitEvent" + numbers({timeoutMs}));
     if (scriptedUi.events.empty()) {
-        if (timeoutMs == WAIT_FOREVER || ++scriptedUi.dryWaits > scriptedUi.dryWaitLimit)
+        const bool endless = timeoutMs == WAIT_FOREVER;
+        const std::uint64_t end = endless ? UINT64_MAX : scriptedUi.clock + static_cast<std::uint64_t>(timeoutMs);
+        if (const std::optional<std::uint64_t> wake = wakeBefore(end)) {
+            scriptedUi.clock = *wake;
+            if (!scriptedUi.eventsAt.empty() && scriptedUi.eventsAt.front().first <= *wake) {
+                scriptedUi.dryWaits = 0;
+                UiEvent e = scriptedUi.eventsAt.front().second;
+                scriptedUi.eventsAt.pop_front();
+                return e;
+            }
+            return UiEvent{};
+        }
+        if (endless || ++scriptedUi.dryWaits > scriptedUi.dryWaitLimit)
             throw ScriptExhausted{};
-        scriptedUi.clock += static_cast<std::uint64_t>(timeoutMs);
+        scriptedUi.clock = end;
         return UiEvent{};
     }
     scriptedUi.dryWaits = 0;
@@ -389,15 +424,94 @@ bool chooseFolder(const std::string& title, std::string& path)
     return true;
 }
 
-int ctrlKeyState()
+namespace {
+
+// What is down at the clock, by the input so far.
+struct HeldInput {
+    bool ctrl = false;
+    int keys = 0;
+};
+
+HeldInput heldAtClock()
 {
-    int state = scriptedUi.ctrlAfter;
-    if (!scriptedUi.ctrlStates.empty()) {
-        state = scriptedUi.ctrlStates.front();
-        scriptedUi.ctrlStates.pop_front();
+    HeldInput held;
+    for (const ScriptedInput& in : scriptedUi.input) {
+        if (in.at > scriptedUi.clock)
+            break;
+        switch (in.kind) {
+        case ScriptedInputKind::CtrlDown: held.ctrl = true; break;
+        case ScriptedInputKind::CtrlUp: held.ctrl = false; break;
+        case ScriptedInputKind::KeyDown: ++held.keys; break;
+        case ScriptedInputKind::KeyUp: --held.keys; break;
+        default: break;
+        }
     }
-    record("ctrlKeyState" + numbers({state}));
-    return state;
+    return held;
+}
+
+bool hasCtrlInput()
+{
+    return std::any_of(scriptedUi.input.begin(), scriptedUi.input.end(), [](const ScriptedInput& in) {
+        return in.kind == ScriptedInputKind::CtrlDown || in.kind == ScriptedInputKind::CtrlUp;
+    });
+}
+
+} // namespace
+
+bool ctrlKeyDown()
+{
+    bool down = scriptedUi.ctrlAfter != 0;
+    if (!scriptedUi.ctrlStates.empty()) {
+        down = scriptedUi.ctrlStates.front() != 0;
+        scriptedUi.ctrlStates.pop_front();
+    } else if (hasCtrlInput()) {
+        down = heldAtClock().ctrl;
+    }
+    record(std::string("ctrlKeyDown ") + (down ? "1" : "0"));
+    return down;
+}
+
+std::uint64_t lastInputTick()
+{
+    std::uint64_t last = scriptedUi.lastInput;
+    for (const ScriptedInput& in : scriptedUi.input)
+        if (in.at <= scriptedUi.clock)
+            last = in.at;
+    return last;
+}
+
+bool startInputWatch()
+{
+    scriptedUi.watching = true;
+    scriptedUi.watchedUpTo = scriptedUi.clock;
+    const bool alone = heldAtClock().keys == 0;
+    record(std::string("startInputWatch ") + (alone ? "1" : "0"));
+    return alone;
+}
+
+std::vector<OtherInput> takeOtherInput()
+{
+    std::vector<OtherInput> taken;
+    if (!scriptedUi.watching)
+        return taken;
+    for (const ScriptedInput& in : scriptedUi.input) {
+        if (in.at <= scriptedUi.watchedUpTo || in.at > scriptedUi.clock)
+            continue;
+        if (in.kind == ScriptedInputKind::KeyDown)
+            taken.push_back({OtherInputKind::Key, {}});
+        else if (in.kind == ScriptedInputKind::ButtonDown)
+            taken.push_back({OtherInputKind::Button, in.pointer});
+        else if (in.kind == ScriptedInputKind::Wheel)
+            taken.push_back({OtherInputKind::Wheel, {}});
+    }
+    scriptedUi.watchedUpTo = scriptedUi.clock;
+    return taken;
+}
+
+void stopInputWatch()
+{
+    scriptedUi.watching = false;
+    record("stopInputWatch");
 }
 
 ScreenPoint cursorPos()

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui.h"
@@ -48,11 +49,34 @@ struct ProcessEnded {
 // script has run dry for too many waits in a row.
 struct ScriptExhausted {};
 
+// The user's input at a moment of the double's clock, as the system reports
+// it: Ctrl (either key), any other key, a mouse button at a point, the wheel,
+// and a move of the pointer, which only counts as the session's last input.
+enum class ScriptedInputKind { CtrlDown, CtrlUp, KeyDown, KeyUp, ButtonDown, ButtonUp, Wheel, Move };
+struct ScriptedInput {
+    std::uint64_t at = 0;
+    ScriptedInputKind kind = ScriptedInputKind::KeyDown;
+    ScreenPoint pointer; // ButtonDown
+};
+
 struct ScriptedUi {
     std::deque<UiEvent> events;          // waitEvent answers, in order
-    std::deque<int> ctrlStates;          // ctrlKeyState answers; ctrlAfter once empty
+    // waitEvent answers at a moment of the clock, in order of time: a wait
+    // that would last past one ends at it.
+    std::deque<std::pair<std::uint64_t, UiEvent>> eventsAt;
+    // ctrlKeyDown answers (non-zero: down) while they last; then Ctrl as the
+    // input below has it at the clock, or ctrlAfter when there is none.
+    std::deque<int> ctrlStates;
     int ctrlAfter = 0;
-    // tickCount: advanced by each wait that times out, by its time-out.
+    // What the user does over time, in order of time. It answers
+    // ctrlKeyDown, lastInputTick and the input watch at the clock, and while
+    // the watch runs, input ends a wait as raw input wakes the Win32 loop.
+    std::vector<ScriptedInput> input;
+    std::uint64_t lastInput = 0;         // lastInputTick when no input came yet
+    bool watching = false;               // between startInputWatch and stopInputWatch
+    std::uint64_t watchedUpTo = 0;       // input up to this moment has been taken
+    // tickCount: advanced by each wait that times out, by its time-out, or
+    // to the moment of the input or timed event that ended it.
     std::uint64_t clock = 1000;
     int menuShowDelay = 400;
     // Folder listings by folder path; a folder not here cannot be read.

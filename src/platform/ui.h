@@ -130,8 +130,26 @@ std::string chooseProgramFile(const std::string& title, const std::string& folde
 // `path` holds the file-system path of the choice (empty for a virtual folder).
 bool chooseFolder(const std::string& title, std::string& path);
 
-// GetAsyncKeyState(VK_CONTROL) as it came.
-int ctrlKeyState();
+// Whether either Ctrl key is down now.
+bool ctrlKeyDown();
+// When the session's last input came (a key, a button, the wheel or a
+// move, to whichever program), on tickCount's clock; 0 when unknown.
+std::uint64_t lastInputTick();
+// What else the user does while a Ctrl key is down, watched from
+// startInputWatch to stopInputWatch and at no other time.
+enum class OtherInputKind { Key, Button, Wheel };
+struct OtherInput {
+    OtherInputKind kind = OtherInputKind::Key;
+    ScreenPoint pointer; // Button: where the pointer was at the press
+};
+// Starts the watch; false when a key other than Ctrl is down already. Mouse
+// buttons down already do not count, nor their release.
+bool startInputWatch();
+// Every key other than Ctrl pressed, every mouse button pressed and every
+// wheel turn since the watch began or the previous call, in order. Input
+// while the watch runs also ends a wait (waitEvent).
+std::vector<OtherInput> takeOtherInput();
+void stopInputWatch();
 ScreenPoint cursorPos();
 // Milliseconds since some fixed moment, never going back.
 std::uint64_t tickCount();

@@ -135,4 +135,9 @@ void takeDrop(HWND control, int number, HDROP drop);
 // restart as the anchor window gets them; true when the message was one of them.
 bool takeTrayMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Keys, buttons and the wheel (win32_input.cpp): raw input as the anchor
+// window gets it while the watch runs; true when the message was WM_INPUT.
+bool takeInputMessage(UINT message, WPARAM wParam, LPARAM lParam);
+void stopWatchingInput();
+
 } // namespace win32

@@ -95,6 +95,10 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 {
     if (takeTrayMessage(hwnd, message, wParam, lParam))
         return 0;
+    // Raw input needs DefWindowProc after it to be freed.
+    // https://learn.microsoft.com/windows/win32/inputdev/wm-input
+    if (takeInputMessage(message, wParam, lParam))
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_QUERYENDSESSION:
         return TRUE;
@@ -196,6 +200,7 @@ void initPlatform()
 
 void releasePlatform()
 {
+    stopWatchingInput();
     for (auto& [number, state] : controls)
         destroyControlState(state);
     controls.clear();
@@ -360,8 +365,6 @@ ScreenRect clientSize(int window)
 }
 
 void setForegroundWindow(int window) { SetForegroundWindow(windowHandle(window)); }
-
-int ctrlKeyState() { return GetAsyncKeyState(VK_CONTROL); }
 
 ScreenPoint cursorPos()
 {
