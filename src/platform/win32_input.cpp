@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "platform/ui.h"
 #include "platform/win32_ui_internal.h"
