@@ -121,17 +121,21 @@ bool waitUntil(Condition condition, double limitMs)
     return true;
 }
 
-int timeReveals(int count)
+// velquor's main ring, announced with "ready"; nullptr after an error line.
+HWND readyOnRing()
 {
     RingSearch search{0, "VelquorWindow"};
     EnumWindows(findRing, reinterpret_cast<LPARAM>(&search));
-    if (!search.found) {
-        std::printf("error no ring window\n");
-        return 1;
-    }
-    HWND ring = search.found;
-    std::printf("ready\n");
+    std::printf(search.found ? "ready\n" : "error no ring window\n");
     std::fflush(stdout);
+    return search.found;
+}
+
+int timeReveals(int count)
+{
+    HWND ring = readyOnRing();
+    if (!ring)
+        return 1;
     for (int i = 0; i < count; ++i) {
         if (!waitUntil(ctrlDown, 30000.0)) {
             std::printf("error no Ctrl press\n");
@@ -159,14 +163,9 @@ bool ringOnScreen(HWND ring)
 // Sees a flash of the ring as short as one pass of velquor's loop.
 int watchRing(int milliseconds)
 {
-    RingSearch search{0, "VelquorWindow"};
-    EnumWindows(findRing, reinterpret_cast<LPARAM>(&search));
-    if (!search.found) {
-        std::printf("error no ring window\n");
+    HWND ring = readyOnRing();
+    if (!ring)
         return 1;
-    }
-    std::printf("ready\n");
-    std::fflush(stdout);
     const double started = now();
     double last = started;
     double ctrl = 0.0;
@@ -177,7 +176,7 @@ int watchRing(int milliseconds)
         const double t = now();
         if (ctrlDown())
             ctrl += t - last;
-        if (ringOnScreen(search.found)) {
+        if (ringOnScreen(ring)) {
             shown += t - last;
             if (first < 0.0)
                 first = t - started;
