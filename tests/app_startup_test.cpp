@@ -170,7 +170,7 @@ TEST_F(Startup, ASettingsFileHeldForAMomentIsReadOnceFree)
     struct Case {
         int readsRefused;
         std::size_t slots;
-        std::string ring; // the ring window's opening
+        std::string ring; // the ring window as it opens, sized by the radius
         std::string atTheEnd;
     } cases[] = {
         {1, 3, "openWindow 0 1 0 -324 324 324 1 ", saved},
@@ -178,7 +178,7 @@ TEST_F(Startup, ASettingsFileHeldForAMomentIsReadOnceFree)
         {SETTINGS_READ_RETRIES + 1, 6, "openWindow 0 1 0 -264 264 264 1 ", edited},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.readsRefused) + " reads refused");
+        SCOPED_TRACE("reads refused: " + std::to_string(c.readsRefused));
         fs::remove_all(data);
         fs::create_directory(data);
         fixture::writeBytes(data / "data.ini", edited);
@@ -187,7 +187,7 @@ TEST_F(Startup, ASettingsFileHeldForAMomentIsReadOnceFree)
         scriptedUi.profileFolder = dir.string() + "\\";
         std::map<int, ScriptedControl> buttons;
         EXPECT_EQ(runToACloseRequest(buttons), 0);
-        EXPECT_TRUE(heldFiles.empty()) << "the file was read after it was let go";
+        EXPECT_TRUE(heldFiles.empty()) << "the start tried until the file was let go";
         EXPECT_EQ(buttons.size(), c.slots);
         EXPECT_GE(indexOf(c.ring), 0);
         EXPECT_EQ(fixture::readBytes(data / "data.ini"), c.atTheEnd);
