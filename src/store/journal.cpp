@@ -209,9 +209,9 @@ bool traceable(const FileMoves& moves)
 
 // Takes back what the journal describes, whatever of it was done, in reverse
 // order, so a source that a later rename filled is free again before its own
-// rename is taken back. A file that another program removed, or whose old
-// name another program's file took, stays as it is: no later start could
-// take that rename back, and the journal would block every change for good.
+// rename is taken back. A rename whose file another program removed, or
+// whose old name another program's file took, is left alone: no later start
+// could take it back either, and the journal would block every change for good.
 bool undoFromJournal(const FileMoves& moves, const std::optional<Settings>& before)
 {
     for (std::size_t i = renamesMade(moves); i > 0; --i) {
