@@ -1,4 +1,4 @@
-#include "skin/skin_switch.h"
+#include "commands/skin_switch.h"
 
 #include <array>
 #include <new>
