@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/startup.h"
+#include "commands/settle_changes.h"
 #include "commands/slot_menu.h"
 #include "platform/files.h"
 #include "ring/ring_window.h"

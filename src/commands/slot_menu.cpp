@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "app/main_loop.h"
-#include "app/startup.h"
 #include "commands/bind_slot.h"
 #include "commands/launch.h"
+#include "commands/settle_changes.h"
 #include "commands/skin_chooser.h"
 #include "platform/ui.h"
 #include "ring/ring_window.h"
