@@ -326,7 +326,7 @@ TEST_F(Tray, EachEntryRunsItsCommandAndThenTheKeyboardGoesBack)
     EXPECT_TRUE(mainLoopPass());
     EXPECT_EQ(linkBytes(), OUR_LINK);
 
-    // Beenden: the quit flag, as the slot menu's entry sets it.
+    // Beenden: the quit flag, set from the command's result as for the slot menu's entry.
     quitFlag = 0;
     scriptedUi.events = {trayClick(5, 5), menuEvent(3)};
     mainLoopPass();

@@ -2,9 +2,9 @@
 
 #include <functional>
 
+#include "commands/skin_chooser.h"
 #include "platform/files.h"
 #include "ring/ring_window.h"
-#include "skin/skin_chooser.h"
 #include "store/paths.h"
 #include "store/picture_handles.h"
 

@@ -1,9 +1,9 @@
 #include "profile_fixture.h"
 
+#include "commands/skin_switch.h"
 #include "ring/ring_window.h"
 #include "skin/face.h"
 #include "skin/skin_layers.h"
-#include "skin/skin_switch.h"
 #include "store/paths.h"
 #include "store/picture_handles.h"
 
