@@ -515,17 +515,18 @@ class WineSession:
 
     def key(self, *keys):
         """Presses and releases keys, e.g. key("Return") or key("alt+F4").
-        A key that closes one of Wine's windows can leave X's keyboard focus
-        outside Wine's desktop; its release would then never reach Wine, and
-        the key would stay down for every program. The focus goes back to the
-        desktop before each press and each release."""
-        for k in keys:
-            self.keep_keys_on_the_desktop()
-            self._xdotool("keydown", k)
-            time.sleep(0.05)
-            self.keep_keys_on_the_desktop()
-            self._xdotool("keyup", k)
-            time.sleep(0.05)
+        Each key's press and release go out together: a key that closes one
+        of Wine's windows would otherwise have its release sent to the X
+        window Wine has just destroyed, and Wine would keep the key down for
+        every program (velquor's ring then stays away: Ctrl is not alone)."""
+        self.keep_keys_on_the_desktop()
+        self._xdotool("key", "--delay", "50", *keys)
+        # When the release was lost all the same, Wine takes one sent to its
+        # desktop window; one for a key that is up changes nothing.
+        windows = self._desktop_x_windows()
+        if windows:
+            time.sleep(0.3)
+            self._xdotool("keyup", "--window", str(windows[0]), *keys)
 
     def _desktop_x_windows(self):
         """The X window of Wine's desktop first, then every X window below it."""
