@@ -18,6 +18,7 @@ import argparse
 import fcntl
 import getpass
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -60,19 +61,25 @@ def ensure_display():
     global _xvfb
     if os.environ.get("DISPLAY"):
         return os.environ["DISPLAY"]
-    number = 90
-    while os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
-        number += 1
-    display = ":%d" % number
+    # Xvfb takes a free display number itself and writes it once it accepts
+    # connections: tests run side by side never share a display.
+    read_end, write_end = os.pipe()
     _xvfb = subprocess.Popen(
-        ["Xvfb", display, "-screen", "0", "%dx%dx24" % DESKTOP_SIZE, "-nolisten", "tcp"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % DESKTOP_SIZE, "-nolisten", "tcp"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as reader:
+        if select.select([reader], [], [], 10)[0]:
+            number = reader.readline().strip()
+    if not number.isdigit():
+        stop_display()
+        raise RuntimeError("Xvfb did not start")
+    display = ":" + number.decode()
     os.environ["DISPLAY"] = display
-    for _ in range(100):
-        if subprocess.call(["xdpyinfo"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) == 0:
-            return display
-        time.sleep(0.1)
-    raise RuntimeError("Xvfb did not start on " + display)
+    if subprocess.call(["xdpyinfo"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) != 0:
+        raise RuntimeError("Xvfb did not answer on " + display)
+    return display
 
 
 def stop_display():
