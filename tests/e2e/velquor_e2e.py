@@ -277,6 +277,9 @@ class WineSession:
         subprocess.run(["cp", "-a", template, self.prefix], check=True)
         self.env = wine_env(self.prefix)
         self.profile = self._profile_folder()
+        # Tests run side by side: a failure's output says where to look.
+        print("\n%s: display %s, Wine prefix %s, artifacts in %s"
+              % (name, os.environ["DISPLAY"], self.prefix, self.artifacts), file=sys.stderr, flush=True)
         self.process = None
         self.log = None
         self.offset = None
@@ -639,3 +642,40 @@ def main():
         unittest.main(module="__main__", argv=[sys.argv[0], *rest], verbosity=2)
     finally:
         stop_display()
+
+
+def run_program():
+    """Runs a Windows program of the build under Wine on a display of its own
+    and in a fresh prefix copied from the template, and exits with its exit
+    code: velquor_e2e.py --build DIR --run PROGRAM [ARGUMENTS...]"""
+    global build_dir
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=build_dir)
+    parser.add_argument("--run", required=True)
+    options, rest = parser.parse_known_args()
+    build_dir = os.path.abspath(options.build)
+    program = os.path.abspath(options.run)
+    try:
+        ensure_display()
+        template = template_prefix()
+        prefix = tempfile.mkdtemp(prefix="wine-run-", dir=os.path.dirname(template))
+        os.rmdir(prefix)
+        subprocess.run(["cp", "-a", template, prefix], check=True)
+        env = wine_env(prefix)
+        print("%s: display %s, Wine prefix %s" % (os.path.basename(program), os.environ["DISPLAY"], prefix),
+              file=sys.stderr, flush=True)
+        try:
+            code = subprocess.call(["wine", program, *rest], env=env, stdin=subprocess.DEVNULL)
+        finally:
+            subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=30)
+            if not os.environ.get("VELQUOR_E2E_KEEP"):
+                shutil.rmtree(prefix, ignore_errors=True)
+    finally:
+        stop_display()
+    sys.exit(code)
+
+
+if __name__ == "__main__":
+    run_program()
