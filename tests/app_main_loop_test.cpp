@@ -90,6 +90,7 @@ TEST_F(MainLoop, TheRingComesForCtrlHeldAloneAndForNothingElse)
         std::vector<ScriptedInput> input;
         std::string ring;
         int firstPass = -40; // the passes run at -40, 60, 160 ... while idle
+        int late = 0;        // the pass after the one that saw Ctrl up comes this much later
     } const cases[] = {
         {"Ctrl alone comes at the hold time and goes at the release",
          {at(0, K::CtrlDown), at(1000, K::CtrlUp)}, "+250 -1000"},
@@ -128,6 +129,8 @@ TEST_F(MainLoop, TheRingComesForCtrlHeldAloneAndForNothingElse)
         // pass that saw Ctrl up at the latest.
         {"the pointer moved before the press was seen",
          {at(0, K::CtrlDown), at(90, K::Move), at(1000, K::CtrlUp)}, "+295 -1000", -5},
+        {"a pass that comes late still counts from the press",
+         {at(0, K::CtrlDown), at(1000, K::CtrlUp)}, "+250 -1000", -5, 30},
         {"Ctrl held at start comes the hold time after the first pass saw it",
          {at(-1000, K::CtrlDown), at(1000, K::CtrlUp)}, "+310 -1000"},
     };
@@ -144,7 +147,7 @@ TEST_F(MainLoop, TheRingComesForCtrlHeldAloneAndForNothingElse)
             scriptedUi.clock = T0 + c.firstPass - POLL_INTERVAL;
             EXPECT_TRUE(mainLoopPass());
         }
-        EXPECT_EQ(ringOverTime(c.firstPass, 1600), c.ring);
+        EXPECT_EQ(ringOverTime(c.firstPass + c.late, 1600), c.ring);
         EXPECT_FALSE(scriptedUi.watching) << "nothing is watched once Ctrl is up";
     }
 }

@@ -26,18 +26,20 @@ void endWatch()
 
 // The press lies after the last pass that saw Ctrl up and no later than now.
 // The session's last input is the press itself unless more came after it
-// (the pointer moved): that only makes the wait longer, and the cap keeps
-// it within HOLD_LATEST of the earliest moment the press can have been.
+// (the pointer moved), which only makes the wait longer; the cap keeps the
+// ring within HOLD_LATEST of the earliest moment the press can have been,
+// and never sooner than the hold's shortest time after the latest one.
 void beginHold(std::uint64_t now)
 {
-    const bool pressSeenAtOnce = upSeenAt != 0 && now - upSeenAt <= POLL_INTERVAL;
     std::uint64_t pressed = now;
-    const std::uint64_t last = lastInputTick();
-    if (pressSeenAtOnce && last > upSeenAt && last <= now)
-        pressed = last;
-    revealAt = pressed + HOLD_TIME;
-    if (pressSeenAtOnce)
-        revealAt = std::min(revealAt, upSeenAt + HOLD_LATEST);
+    revealAt = now + HOLD_TIME;
+    if (upSeenAt != 0) {
+        const std::uint64_t last = lastInputTick();
+        if (last > upSeenAt && last <= now)
+            pressed = last;
+        const std::uint64_t cap = std::max(upSeenAt + HOLD_LATEST, now + (HOLD_LATEST - POLL_INTERVAL));
+        revealAt = std::min(pressed + HOLD_TIME, cap);
+    }
     watching = true;
     // A key held before Ctrl (Shift first) makes Ctrl part of a combination.
     ctrlHold = startInputWatch() ? CtrlHold::Waiting : CtrlHold::Used;

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "platform/ui.h"
 #include "platform/win32_ui_internal.h"
@@ -160,7 +162,10 @@ void stopWatchingInput()
 
 } // namespace win32
 
-// Only the down bit: a tap between two reads is no hold.
+// Only the down bit: a tap between two reads is no hold. Zero while another
+// desktop is in front (a consent prompt, the lock screen) or the foreground
+// window is an elevated program's (User Interface Privilege Isolation): Ctrl
+// then reads as up and no ring comes.
 bool ctrlKeyDown() { return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; }
 
 std::uint64_t lastInputTick()

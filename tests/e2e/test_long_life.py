@@ -79,7 +79,7 @@ class LongLifeTest(test_editing.RingTestCase):
         self.assertEqual(probe.stdout.readline().strip(), b"ready")
         for _ in range(count):
             self.wine.key_down("Control_L")
-            time.sleep(0.2)
+            time.sleep(0.5)  # past the hold time, after which the ring comes
             self.wine.key_up("Control_L")
             time.sleep(0.2)
         out, _ = probe.communicate(timeout=60)

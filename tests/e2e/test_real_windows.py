@@ -19,25 +19,6 @@ WS_MAXIMIZE = 0x01000000
 
 class RealWindowsTest(RingTestCase):
 
-    def start_editor(self):
-        """Notepad in front with the keyboard in its edit control."""
-        editor = subprocess.Popen(["wine", "notepad"], env=self.wine.env, cwd=self.wine.prefix,
-                                  stdin=subprocess.DEVNULL, stdout=self.wine.log, stderr=subprocess.STDOUT)
-        self.addCleanup(lambda: (editor.kill(), editor.wait()))
-        return self.wine.wait_window(cls="Notepad", exe="notepad.exe", timeout=60)
-
-    def edit_text(self, window):
-        for w in self.wine.windows("notepad.exe"):
-            if w["hwnd"] == window["hwnd"]:
-                return next((c["text"] for c in w["children"] if c["class"].lower() == "edit"), None)
-        return None
-
-    def typed_reaches(self, window, text, expected):
-        self.wine.type_text(text)
-        self.wine.wait_for(lambda: self.edit_text(window) == expected, timeout=20,
-                           what="%r in the editor (it shows %r, the focus is %r)"
-                                % (expected, self.edit_text(window), self.wine.focus()))
-
     def reveal_at(self, point):
         self.wine.move(*point)
         self.wine.key_down("Control_L")

@@ -719,8 +719,7 @@ TEST_F(Win32Ui, PointerAndCtrlKey)
     EXPECT_EQ(p.x, 321);
     EXPECT_EQ(p.y, 234);
     SetCursorPos(1000, 740);
-    ctrlKeyState();
-    EXPECT_EQ(ctrlKeyState(), 0);
+    EXPECT_FALSE(ctrlKeyDown());
 }
 
 // Drag and drop.

@@ -6,6 +6,9 @@
 //   probe reveal COUNT    follows COUNT presses of Ctrl: prints the milliseconds
 //                         from Ctrl going down to velquor's ring containing the
 //                         pointer, and from Ctrl going up to the ring leaving it
+//   probe watch MS        watches for MS milliseconds: prints how long Wine
+//                         saw Ctrl down and how long velquor's ring stood on
+//                         the screen, and when it first did (-1: never)
 //   probe folder COUNT    follows COUNT folder rings: prints the milliseconds
 //                         from the end of the submenu delay (counted from the
 //                         pointer's last move) to a second velquor ring on the
@@ -118,17 +121,21 @@ bool waitUntil(Condition condition, double limitMs)
     return true;
 }
 
-int timeReveals(int count)
+// velquor's main ring, announced with "ready"; nullptr after an error line.
+HWND readyOnRing()
 {
     RingSearch search{0, "VelquorWindow"};
     EnumWindows(findRing, reinterpret_cast<LPARAM>(&search));
-    if (!search.found) {
-        std::printf("error no ring window\n");
-        return 1;
-    }
-    HWND ring = search.found;
-    std::printf("ready\n");
+    std::printf(search.found ? "ready\n" : "error no ring window\n");
     std::fflush(stdout);
+    return search.found;
+}
+
+int timeReveals(int count)
+{
+    HWND ring = readyOnRing();
+    if (!ring)
+        return 1;
     for (int i = 0; i < count; ++i) {
         if (!waitUntil(ctrlDown, 30000.0)) {
             std::printf("error no Ctrl press\n");
@@ -143,6 +150,40 @@ int timeReveals(int count)
         std::printf(hidden ? "hide %.2f\n" : "hide timeout\n", now() - released);
         std::fflush(stdout);
     }
+    return 0;
+}
+
+bool ringOnScreen(HWND ring)
+{
+    RECT r{};
+    GetWindowRect(ring, &r);
+    return r.bottom > 0;
+}
+
+// Sees a flash of the ring as short as one pass of velquor's loop.
+int watchRing(int milliseconds)
+{
+    HWND ring = readyOnRing();
+    if (!ring)
+        return 1;
+    const double started = now();
+    double last = started;
+    double ctrl = 0.0;
+    double shown = 0.0;
+    double first = -1.0;
+    while (now() - started < milliseconds) {
+        Sleep(1);
+        const double t = now();
+        if (ctrlDown())
+            ctrl += t - last;
+        if (ringOnScreen(ring)) {
+            shown += t - last;
+            if (first < 0.0)
+                first = t - started;
+        }
+        last = t;
+    }
+    std::printf("ctrl %.0f\nshown %.0f\nfirst %.0f\n", ctrl, shown, first);
     return 0;
 }
 
@@ -222,8 +263,10 @@ int main(int argc, char** argv)
         return timeStart(argv[2], argc == 4 ? argv[3] : nullptr);
     if (mode == "reveal" && argc == 3)
         return timeReveals(std::atoi(argv[2]));
+    if (mode == "watch" && argc == 3)
+        return watchRing(std::atoi(argv[2]));
     if (mode == "folder" && argc == 3)
         return timeFolderRings(std::atoi(argv[2]));
-    std::fprintf(stderr, "usage: probe start PROGRAM [ARGUMENT] | probe reveal COUNT | probe folder COUNT\n");
+    std::fprintf(stderr, "usage: probe start PROGRAM [ARGUMENT] | probe reveal COUNT | probe watch MS | probe folder COUNT\n");
     return 2;
 }
