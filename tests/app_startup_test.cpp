@@ -19,6 +19,7 @@
 #include "store/builtin_skins.h"
 #include "store/picture_handles.h"
 #include "store/picture_files.h"
+#include "store/settings.h"
 #include "ui_events.h"
 
 namespace fs = std::filesystem;
@@ -157,6 +158,40 @@ TEST_F(Startup, ExistingFolderWithoutSkinsLoadsSettingsAndSlots)
     EXPECT_FALSE(buttons.at(1).picture);
     EXPECT_FALSE(fs::exists(data / "Skins"));
     EXPECT_EQ(fixture::readBytes(data / "data.ini"), std::string("[General]\r\nprograms = 1\r\nradius = 64\r\nskin = mine\r\n"));
+}
+
+// A virus scanner may hold data.ini for a moment at logon: the start reads it
+// again until it is free, and only a file held through every try leaves the
+// defaults for the run, with the file kept as it is.
+TEST_F(Startup, ASettingsFileHeldForAMomentIsReadOnceFree)
+{
+    const std::string edited = "[General]\r\nprograms = 2\r\nradius = 130\r\nskin = mine\r\n; by hand\r\n";
+    const std::string saved = "[General]\r\nprograms = 2\r\nradius = 130\r\nskin = mine\r\n";
+    struct Case {
+        int readsRefused;
+        std::size_t slots;
+        std::string ring; // the ring window as it opens, sized by the radius
+        std::string atTheEnd;
+    } cases[] = {
+        {1, 3, "openWindow 0 1 0 -324 324 324 1 ", saved},
+        {SETTINGS_READ_RETRIES, 3, "openWindow 0 1 0 -324 324 324 1 ", saved},
+        {SETTINGS_READ_RETRIES + 1, 6, "openWindow 0 1 0 -264 264 264 1 ", edited},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("reads refused: " + std::to_string(c.readsRefused));
+        fs::remove_all(data);
+        fs::create_directory(data);
+        fixture::writeBytes(data / "data.ini", edited);
+        heldFiles = {{(data / "data.ini").string(), c.readsRefused}};
+        resetScriptedUi();
+        scriptedUi.profileFolder = dir.string() + "\\";
+        std::map<int, ScriptedControl> buttons;
+        EXPECT_EQ(runToACloseRequest(buttons), 0);
+        EXPECT_TRUE(heldFiles.empty()) << "the start tried until the file was let go";
+        EXPECT_EQ(buttons.size(), c.slots);
+        EXPECT_GE(indexOf(c.ring), 0);
+        EXPECT_EQ(fixture::readBytes(data / "data.ini"), c.atTheEnd);
+    }
 }
 
 TEST_F(Startup, AddedSlotThenQuitReachesTheSettingsFile)

@@ -5,10 +5,10 @@
 #include "app/main_loop.h"
 #include "platform/files.h"
 #include "commands/drop.h"
+#include "commands/skin_chooser.h"
 #include "commands/slot_menu.h"
 #include "ring/ring_reveal.h"
 #include "ring/ring_window.h"
-#include "skin/skin_chooser.h"
 #include "store/paths.h"
 #include "ui_events.h"
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/main_loop.h"
 #include "commands/slot_menu.h"
 #include "ring/ring_window.h"
 #include "skin/face.h"
@@ -13,13 +12,6 @@ using namespace fixture;
 
 class CommandsTest : public SkinTest {
 protected:
-    void SetUp() override
-    {
-        SkinTest::SetUp();
-        selectedSlot = 0;
-        quitFlag = 0;
-    }
-
     // A table of count slots, each bound to a program named after its index.
     void bindSlots(int count)
     {
@@ -84,12 +76,10 @@ TEST_F(CommandsTest, SlotMenuOpensOneLeftAndAboveThePointer)
 TEST_F(CommandsTest, UnknownCommandIdsDoNothing)
 {
     for (int id : {-1, 6, 100}) {
-        runSlotCommand(id);
+        EXPECT_EQ(runSlotCommand(id, 0), CommandResult::Continue) << id;
         EXPECT_TRUE(scriptedUi.log.empty()) << id;
-        EXPECT_EQ(quitFlag, 0);
     }
-    runSlotCommand(3);
-    EXPECT_EQ(quitFlag, 1);
+    EXPECT_EQ(runSlotCommand(3, 0), CommandResult::Quit);
     EXPECT_TRUE(scriptedUi.log.empty());
 }
 
@@ -119,7 +109,7 @@ TEST_F(CommandsTest, InfoBoxShowsSeventeenLines)
     EXPECT_EQ(lines[15], "-> kontakt@velquor.example");
     EXPECT_EQ(lines[16], "-> https://velquor.example");
 
-    runSlotCommand(4);
+    runSlotCommand(4, 0);
     EXPECT_EQ(scriptedUi.log, (std::vector<std::string>{"messageBox ZV Velquor|" + text + "|ok"}));
 }
 
@@ -234,8 +224,7 @@ TEST_F(CommandsTest, DeletingASlotMovesTheLaterOnesDown)
             faces.push_back(slotTable[n].face);
         }
         recordEffects();
-        selectedSlot = c.selected;
-        runSlotCommand(1);
+        runSlotCommand(1, c.selected);
 
         EXPECT_EQ(effectsWithRebuild(), c.effects);
         EXPECT_EQ(names(), c.namesAfter);
@@ -305,8 +294,7 @@ TEST_F(CommandsTest, DeletingASlotMovesTheLaterOnesDown)
     writeBytes(file("icon_4_org.png"), "captured 4");
     openRing();
     recordEffects();
-    selectedSlot = 4;
-    runSlotCommand(1);
+    runSlotCommand(1, 4);
     EXPECT_EQ(effectsWithRebuild(),
               (std::vector<std::string>{"write ~vqchange.zv", "rename icon_4.png ~vqgone.png",
                                         "rename icon_4_org.png ~vqgone_org.png", "write data.ini",
@@ -319,17 +307,15 @@ TEST_F(CommandsTest, DeletingASlotMovesTheLaterOnesDown)
 TEST_F(CommandsTest, FiveDeletionsFromTheDefaultsLeaveOneSlotAndRadius50)
 {
     openRing();
-    for (int i = 0; i < 5; ++i) {
-        selectedSlot = 0;
-        deleteSlot();
-    }
+    for (int i = 0; i < 5; ++i)
+        deleteSlot(0);
     EXPECT_EQ(settings.programs, 0);
     EXPECT_EQ(settings.radius, 50);
     EXPECT_EQ(readBytes(file("data.ini")), settingsBytes(Settings{0, 50, "skin1"}));
     EXPECT_EQ(slotTable.size(), 1u);
 
     std::filesystem::remove(file("data.ini"));
-    deleteSlot();
+    deleteSlot(0);
     EXPECT_EQ(settings.programs, 0);
     EXPECT_EQ(settings.radius, 50);
     EXPECT_FALSE(exists("data.ini"));
@@ -341,7 +327,7 @@ TEST_F(CommandsTest, AddingASlotWritesTheSettingsAndNothingElse)
 {
     openRing();
     recordEffects();
-    runSlotCommand(2);
+    runSlotCommand(2, 0);
     EXPECT_EQ(settings.programs, 6);
     EXPECT_EQ(settings.radius, 110);
     ASSERT_EQ(slotTable.size(), 7u);
@@ -352,8 +338,7 @@ TEST_F(CommandsTest, AddingASlotWritesTheSettingsAndNothingElse)
     EXPECT_EQ(scriptedUi.controls[6].tooltip, "leer");
     EXPECT_EQ(scriptedUi.windows[RING_WINDOW].rect.width, 2 * 110 + 64);
 
-    runSlotCommand(3);
-    EXPECT_EQ(quitFlag, 1);
+    EXPECT_EQ(runSlotCommand(3, 0), CommandResult::Quit);
     EXPECT_EQ(fileEffects(), (std::vector<std::string>{"write data.ini"}));
 }
 
@@ -381,8 +366,7 @@ TEST_F(CommandsTest, RadiusStepsSaturate)
     EXPECT_EQ(settings.radius, std::numeric_limits<std::int32_t>::max());
 
     settings.radius = std::numeric_limits<std::int32_t>::min() + 3;
-    selectedSlot = 2;
-    deleteSlot();
+    deleteSlot(2);
     EXPECT_EQ(settings.radius, std::numeric_limits<std::int32_t>::min());
     EXPECT_EQ(settings.programs, 1);
 }
@@ -399,9 +383,9 @@ protected:
 TEST_F(ReassignTest, AsksProgramOrFolderWithItsTexts)
 {
     scriptedUi.boxAnswers = {BoxAnswer::Yes};
-    reassignSlot();
+    reassignSlot(0);
     scriptedUi.boxAnswers = {BoxAnswer::No};
-    reassignSlot();
+    reassignSlot(0);
     EXPECT_EQ(uiLog(),
               (std::vector<std::string>{
                   "messageBox Frage|Wollen sie ein Programm hinzuf\xFCgen? (Ja)\rAnsonsten k\xF6nnen sie einen Ordner "
@@ -420,8 +404,7 @@ TEST_F(ReassignTest, BindsAProgramAndShowsIt)
     scriptedUi.shellIcons[path] = testIcon(32, 32);
     scriptedUi.boxAnswers = {BoxAnswer::Yes};
     scriptedUi.fileChoices = {path};
-    selectedSlot = 3;
-    runSlotCommand(0);
+    runSlotCommand(0, 3);
     EXPECT_EQ(slotTable[3].name, "tool.exe");
     EXPECT_EQ(slotTable[3].path, path);
     EXPECT_NE(pictureOf(EMPTY_LAYER), nullptr) << "an empty slot releases nothing";
@@ -444,7 +427,7 @@ TEST_F(ReassignTest, FolderChoicesEndWithABackslash)
         scriptedUi.shellIcons[c.path] = testIcon(32, 32);
         scriptedUi.boxAnswers = {BoxAnswer::No};
         scriptedUi.folderChoices = {std::string(c.chosen)};
-        reassignSlot();
+        reassignSlot(0);
         EXPECT_EQ(slotTable[0].path, c.path);
         EXPECT_EQ(slotTable[0].name, c.name);
         EXPECT_EQ(slotTable[0].isFolder, 1);
@@ -461,7 +444,7 @@ TEST_F(ReassignTest, ANewFaceReplacesTheOldOne)
     scriptedUi.shellIcons["C:\\new.exe"] = testIcon(48, 48);
     scriptedUi.boxAnswers = {BoxAnswer::Yes};
     scriptedUi.fileChoices = {"C:\\new.exe"};
-    reassignSlot();
+    reassignSlot(0);
     EXPECT_EQ(pictureOf(oldFace), nullptr);
     EXPECT_NE(slotTable[0].face, oldFace);
     EXPECT_NE(pictureOf(slotTable[0].face), nullptr);
@@ -480,7 +463,7 @@ TEST_F(ReassignTest, CancelledAndSlashResultsChangeNothing)
     scriptedUi.fileChoices = {"", "/"};
     scriptedUi.folderChoices = {std::nullopt, std::string("/")};
     for (int i = 0; i < 3; ++i)
-        reassignSlot();
+        reassignSlot(0);
     EXPECT_EQ(scriptedUi.folderChoices.size(), 1u);
     for (const std::string& line : uiLog())
         EXPECT_TRUE(line.rfind("messageBox", 0) == 0 || line.rfind("choose", 0) == 0) << line;
@@ -497,9 +480,8 @@ TEST_F(ReassignTest, TheProgramChooserOpensWhereTheSlotsProgramLies)
     bind(0, "C:\\Tools\\Edit\\edit.exe");
     bind(1, "D:\\Fotos\\");
     for (int slot : {0, 1, 2}) {
-        selectedSlot = slot;
         scriptedUi.boxAnswers = {BoxAnswer::Yes};
-        reassignSlot();
+        reassignSlot(slot);
     }
     EXPECT_EQ(scriptedCalls("chooseProgramFile"),
               (std::vector<std::string>{"chooseProgramFile Programm ausw\xE4hlen|C:\\Tools\\Edit\\",
@@ -518,8 +500,8 @@ TEST_F(ReassignTest, AChosenPathTheCodePageCannotHoldIsReportedAndBindsNothing)
     scriptedUi.boxAnswers = {BoxAnswer::Yes, BoxAnswer::Ok, BoxAnswer::No, BoxAnswer::Ok};
     scriptedUi.fileChoices = {"C:\\Tools\\?odz.exe"};
     scriptedUi.folderChoices = {std::string("D:\\?\\")};
-    reassignSlot();
-    reassignSlot();
+    reassignSlot(0);
+    reassignSlot(0);
     const std::string refused = "messageBox Error|Der gew\xE4hlte Pfad enth\xE4lt Zeichen, die das Programm\r"
                                 "nicht verarbeiten kann. Bitte benennen Sie ihn um!|ok";
     const std::vector<std::string> boxes = scriptedCalls("messageBox Error");
@@ -542,8 +524,8 @@ TEST_F(ReassignTest, ADeclinedAssignmentKeepsTheOldFace)
     scriptedUi.boxAnswers = {BoxAnswer::No, BoxAnswer::Yes};
     scriptedUi.folderChoices = {std::string("")};
     scriptedUi.fileChoices = {"C:\\noicon.exe"};
-    reassignSlot();
-    reassignSlot();
+    reassignSlot(0);
+    reassignSlot(0);
 
     EXPECT_EQ(scriptedCalls("shellIconPicture"), (std::vector<std::string>{"shellIconPicture C:\\noicon.exe"}));
     EXPECT_EQ(slotTable[0].face, before.face);

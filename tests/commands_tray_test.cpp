@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The dash is the en dash of Windows-1252, one byte.
 const std::string TIP = "ZV Velquor \x96 Strg halten zeigt den Ring";
 const std::string NOTE = "showTrayNote ZV Velquor l\xE4uft im Hintergrund|"
                          "Halten Sie die Strg-Taste gedr\xFC" "ckt: Der Ring erscheint am Mauszeiger. "
@@ -112,10 +113,14 @@ protected:
 TEST_F(Tray, TheFirstStartAddsTheIconWithItsTipAndShowsTheNoteOnce)
 {
     scriptedUi.events = {closeRequest()};
-    std::size_t trayMenuEntries = 0; // while the loop runs: the end destroys the menus
+    // While the loop runs: the end destroys the menus and removes the icon.
+    std::size_t trayMenuEntries = 0;
+    std::optional<std::string> tipWhileRunning;
     scriptedUi.onCall = [&](const std::string& line) {
-        if (line == "waitEvent 100")
+        if (line == "waitEvent 100") {
             trayMenuEntries = scriptedUi.menus[TRAY_MENU].size();
+            tipWhileRunning = scriptedUi.trayTip;
+        }
     };
     ASSERT_EQ(run(), 0);
     scriptedUi.onCall = nullptr;
@@ -125,7 +130,7 @@ TEST_F(Tray, TheFirstStartAddsTheIconWithItsTipAndShowsTheNoteOnce)
     EXPECT_GT(indexOf("addTrayIcon " + TIP), indexOf("openWindow 1 0 0 0 0 0 -1 "));
     EXPECT_LT(indexOf("addTrayIcon " + TIP), indexOf("waitEvent 100"));
     EXPECT_LT(indexOf("removeTrayIcon"), indexOf("closeWindow 1"));
-    EXPECT_EQ(TIP[11], '\x96'); // the en dash of Windows-1252
+    EXPECT_EQ(tipWhileRunning, TIP);
     EXPECT_EQ(trayMenuEntries, 5u);
 
     // Later starts find the data folder: no note.
@@ -321,7 +326,7 @@ TEST_F(Tray, EachEntryRunsItsCommandAndThenTheKeyboardGoesBack)
     EXPECT_TRUE(mainLoopPass());
     EXPECT_EQ(linkBytes(), OUR_LINK);
 
-    // Beenden: the quit flag, as the slot menu's entry sets it.
+    // Beenden: the quit flag, set from the command's result as for the slot menu's entry.
     quitFlag = 0;
     scriptedUi.events = {trayClick(5, 5), menuEvent(3)};
     mainLoopPass();

@@ -14,13 +14,13 @@
 #include "app/startup.h"
 #include "commands/bind_slot.h"
 #include "commands/drop.h"
+#include "commands/skin_switch.h"
 #include "commands/slot_menu.h"
 #include "platform/files.h"
 #include "ring/ring_reveal.h"
 #include "ring/ring_window.h"
 #include "skin/face.h"
 #include "skin/skin_layers.h"
-#include "skin/skin_switch.h"
 #include "store/journal.h"
 #include "store/paths.h"
 #include "ui_events.h"
@@ -201,9 +201,8 @@ void dragSlot(int a, int b)
 TEST_F(FileFaultsTest, ADeletionFailingAtAnyStepIsCompleteOrLeavesEverythingAsItWas)
 {
     bindSlots(4);
-    selectedSlot = 1;
     injectFault(0, false);
-    deleteSlot();
+    deleteSlot(1);
     const int total = steps;
     ASSERT_GT(total, 10);
     EXPECT_EQ(names(), (std::vector<std::string>{"app0.exe", "app2.exe", "app3.exe"}));
@@ -213,9 +212,8 @@ TEST_F(FileFaultsTest, ADeletionFailingAtAnyStepIsCompleteOrLeavesEverythingAsIt
         const Snapshot before = snapshot();
         const Settings saved = settings;
         const std::vector<std::string> namesBefore = names();
-        selectedSlot = 1;
         injectFault(failAt, false);
-        deleteSlot();
+        deleteSlot(1);
         failFileStep = nullptr;
 
         const bool deleted = settings.programs == 2;
@@ -252,16 +250,14 @@ TEST_F(FileFaultsTest, ADeletionFailingAtAnyStepIsCompleteOrLeavesEverythingAsIt
 TEST_F(FileFaultsTest, DeletingTheOnlySlotFailingAtAnyStepKeepsItOrEmptiesIt)
 {
     bindSlots(1);
-    selectedSlot = 0;
     injectFault(0, false);
-    deleteSlot();
+    deleteSlot(0);
     const int total = steps;
     for (int failAt = 1; failAt <= total; ++failAt) {
         bindSlots(1);
         const Snapshot before = snapshot();
-        selectedSlot = 0;
         injectFault(failAt, false);
-        deleteSlot();
+        deleteSlot(0);
         failFileStep = nullptr;
         if (slotTable[0].name == "app0.exe") {
             EXPECT_EQ(snapshot(), before) << "step " << failAt;
@@ -306,12 +302,7 @@ TEST_F(FileFaultsTest, ACommandKilledBeforeAnyStepLosesNoBindingAndMixesNoFiles)
         std::function<void()> command;
         std::vector<std::vector<std::string>> outcomes; // beside the old ring
     } cases[] = {
-        {"deletion of slot 1",
-         [] {
-             selectedSlot = 1;
-             deleteSlot();
-         },
-         {{"app0.exe", "app2.exe", "app3.exe"}}},
+        {"deletion of slot 1", [] { deleteSlot(1); }, {{"app0.exe", "app2.exe", "app3.exe"}}},
         {"reassignment of slot 2",
          [&] { assignSlot(newPath, 2); },
          {{"app0.exe", "app1.exe", "other.exe", "app3.exe"}, {"app0.exe", "app1.exe", "leer", "app3.exe"}}},
@@ -341,15 +332,13 @@ TEST_F(FileFaultsTest, ADeletionDyingAfterAnyStepLosesNoBindingAndMixesNoFiles)
 {
     bindSlots(4);
     const Snapshot made = snapshot();
-    selectedSlot = 1;
     injectFault(0, false);
-    deleteSlot();
+    deleteSlot(1);
     const int total = steps;
     for (int failAt = 1; failAt <= total + 1; ++failAt) {
         bindSlots(4);
-        selectedSlot = 1;
         injectFault(failAt, true);
-        deleteSlot();
+        deleteSlot(1);
         const std::vector<std::string> next = namesAtNextStart();
         const Snapshot now = snapshot();
         for (const char* kept : {"app0.exe", "app2.exe", "app3.exe"})
@@ -452,8 +441,7 @@ TEST_F(FileFaultsTest, ACommandWithASlotFileHeldElsewhereChangesNothing)
             return (step == FileStep::Rename || step == FileStep::Delete) && path == held;
         };
         if (std::string(c.command) == "deletion") {
-            selectedSlot = 1;
-            deleteSlot();
+            deleteSlot(1);
         } else {
             EXPECT_FALSE(assignSlot(newPath, 1));
         }
@@ -476,9 +464,8 @@ TEST_F(FileFaultsTest, AChangeWhoseUndoIsRefusedLosesNothing)
     const std::string newPath = "C:\\Apps\\other.exe";
     for (const bool deleting : {true, false}) {
         auto command = [&] {
-            selectedSlot = 1;
             if (deleting)
-                deleteSlot();
+                deleteSlot(1);
             else
                 assignSlot(newPath, 2);
         };
@@ -511,8 +498,7 @@ TEST_F(FileFaultsTest, AChangeWhoseUndoIsRefusedLosesNothing)
                 const Snapshot stuck = slotFilesOnDisk();
                 const std::vector<std::string> namesStuck = names();
                 if (findEntry(journalFilePath()).found) {
-                    selectedSlot = 0;
-                    deleteSlot();
+                    deleteSlot(0);
                     EXPECT_EQ(names(), namesStuck);
                     EXPECT_EQ(slotFilesOnDisk(), stuck);
                 }
@@ -542,9 +528,8 @@ TEST_F(FileFaultsTest, AChangeKilledAtAnyStepEvenWhileTakenBackIsWholeAtTheNextS
             : kind == 3 ? std::vector<std::string>{"app2.exe", "app1.exe", "app0.exe"}
                         : old;
         auto command = [&] {
-            selectedSlot = 1;
             if (kind == 0)
-                deleteSlot();
+                deleteSlot(1);
             else if (kind == 1)
                 assignSlot(newPath, 2);
             else if (kind == 2)
@@ -753,15 +738,11 @@ protected:
     {
         switch (c) {
         case Swap: dragSlot(0, 2); break;
-        case Deletion:
-            selectedSlot = 1;
-            deleteSlot();
-            break;
+        case Deletion: deleteSlot(1); break;
         case Reassignment:
-            selectedSlot = 2;
             scriptedUi.boxAnswers = {BoxAnswer::Yes};
             scriptedUi.fileChoices = {newPath};
-            reassignSlot();
+            reassignSlot(2);
             break;
         case SkinSwitch: switchSkin(settings.skin == "skin1" ? "skin2" : "skin1"); break;
         case FillingDrop: dropOnSlot(DROP_SLOT, items); break;
@@ -945,8 +926,7 @@ TEST_F(RingAsOnDiskTest, AFileHeldThroughAStartThenAnyCommandLeaveTheRingAsTheNe
                     _exit(0);
                 return false;
             };
-            selectedSlot = 1;
-            deleteSlot();
+            deleteSlot(1);
             _exit(0);
         }
         int status = 0;
@@ -1021,8 +1001,7 @@ TEST_F(RingAsOnDiskTest, ASlotAddedByMenuOrDropIsSavedBeforeItIsBound)
     scriptedUi.fileChoices = {newPath};
     killedBeforeStep(1000, [&] {
         addSlot();
-        selectedSlot = 4;
-        reassignSlot();
+        reassignSlot(4);
         dropOnSlot(3, items);
     });
     EXPECT_EQ(namesAtNextStart(),
@@ -1061,7 +1040,7 @@ TEST_F(RingAsOnDiskTest, ASettingsFileThatIsNotWrittenAddsNothingAndSaysSo)
         std::vector<std::string> names;
     } cases[] = {
         {"add", [] { addSlot(); }, before.names},
-        {"delete", [] { selectedSlot = 1; deleteSlot(); }, before.names},
+        {"delete", [] { deleteSlot(1); }, before.names},
         {"skin", [] { switchSkin("skin2"); }, before.names},
         // The empty slots there (4, 5 and, wrapping round, 3) take items; none is added.
         {"drop", [&] { dropOnSlot(4, {items[0], items[1], items[0], items[1]}); },
@@ -1085,8 +1064,7 @@ TEST_F(RingAsOnDiskTest, ASkinNameIsReadOnlyAsLongAsItsLayerFilesCanBeNamed)
     // read, a deletion killed at any step comes back whole.
     prepare();
     bind(3, appPath(3), 28);
-    selectedSlot = 1;
-    const int total = stepsWithFailureAt(0, [] { deleteSlot(); });
+    const int total = stepsWithFailureAt(0, [] { deleteSlot(1); });
     for (const std::size_t length : {std::size_t{252}, std::size_t{253}, std::size_t{255}, std::size_t{256},
                                      std::size_t{5000}, MAX_READ_SIZE - 100}) {
         const std::string name(length, 's');
@@ -1099,8 +1077,7 @@ TEST_F(RingAsOnDiskTest, ASkinNameIsReadOnlyAsLongAsItsLayerFilesCanBeNamed)
             loadSettings();
             ASSERT_EQ(settings.skin, expected);
             killedBeforeStep(killAt, [] {
-                selectedSlot = 1;
-                deleteSlot();
+                deleteSlot(1);
             });
             const std::vector<std::string> next = namesAtNextStart();
             EXPECT_EQ(settings.skin, expected);

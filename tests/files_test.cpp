@@ -23,7 +23,7 @@ void removeScratchFolder(const std::string& folder)
 
 bool holdFile(const std::string& path)
 {
-    heldFiles.push_back(path);
+    heldFiles.push_back({path});
     return true;
 }
 
@@ -32,3 +32,27 @@ void releaseHeldFiles() { heldFiles.clear(); }
 } // namespace
 
 #include "files_semantics_cases.h"
+
+namespace {
+
+// A hold that ends by itself, as a virus scanner lets go once it has read the
+// file: only refused reads count, by any spelling of the path, and the other
+// holds stay.
+TEST_F(FileSemantics, AFileHeldForSomeReadsIsFreeAfterThem)
+{
+    put("data.ini", "settings");
+    put("icon_1.png", "face");
+    heldFiles.push_back({root + "icon_1.png"});
+    heldFiles.push_back({root + "data.ini", 3});
+    EXPECT_FALSE(writeWholeFile(root + "data.ini", "new"));
+    EXPECT_FALSE(renameFile(root + "data.ini", root + "other.ini"));
+    EXPECT_FALSE(deleteFile(root + "data.ini"));
+    for (const std::string& path : {root + "data.ini", root + "\\data.ini", root + "data.ini"})
+        EXPECT_FALSE(readWholeFile(path).has_value()) << path;
+    EXPECT_EQ(contentOf("data.ini"), "settings");
+    EXPECT_TRUE(writeWholeFile(root + "data.ini", "new"));
+    EXPECT_FALSE(readWholeFile(root + "icon_1.png").has_value());
+    EXPECT_FALSE(deleteFile(root + "icon_1.png"));
+}
+
+} // namespace

@@ -12,10 +12,10 @@
 
 #include "allocation_failure.h"
 #include "commands/bind_slot.h"
+#include "commands/skin_chooser.h"
 #include "platform/files.h"
 #include "profile_fixture.h"
 #include "skin/face.h"
-#include "skin/skin_chooser.h"
 #include "store/paths.h"
 #include "store/picture_files.h"
 #include "store/settings.h"

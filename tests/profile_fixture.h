@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "commands/bind_slot.h"
+#include "platform/files.h"
 #include "platform/scripted_ui.h"
 #include "store/builtin_skins.h"
 #include "store/picture_files.h"
@@ -163,6 +164,7 @@ protected:
     void TearDown() override
     {
         watch.stop();
+        heldFiles.clear();
         scriptedUi.onCall = nullptr;
         releaseAllPictures();
         slotTable.clear();

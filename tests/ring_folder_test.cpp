@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "ring/folder_ring.h"
 #include "ring/ring_window.h"
+#include "store/paths.h"
 #include "ui_events.h"
 
 using namespace fixture;

@@ -143,8 +143,6 @@ TEST_F(SlotFiles, DescriptorWithoutReadableFaceGivesASlotWithoutPicture)
     EXPECT_EQ(slotTable[0].name, "a.exe");
     EXPECT_EQ(slotTable[0].face, NO_PICTURE);
     EXPECT_EQ(slotTable[1].face, NO_PICTURE);
-    releaseFace(0); // nothing to release
-    releaseFace(1);
 }
 
 TEST_F(SlotFiles, ADescriptorWithoutAPathBindsNothing)
@@ -198,13 +196,28 @@ TEST_F(SlotFiles, RenumberingSkipsMissingFiles)
     EXPECT_EQ(planned, (std::vector<std::string>{"icon_4.png ~vqgone.png", "icon_4_org.png ~vqgone_org.png"}));
 }
 
-TEST_F(SlotFiles, TheEmptyMarkerIsNeverReleased)
+// A slot without a face of its own (no face file, a broken one, or empty)
+// releases nothing: not the layers, not another slot's face.
+TEST_F(SlotFiles, ReleasingAFaceFreesOnlyThatSlotsOwnPicture)
 {
-    load(0);
-    ASSERT_EQ(slotTable[0].face, EMPTY_MARKER);
-    putPicture(EMPTY_LAYER, makePicture(1, 1, true));
-    releaseFace(0);
-    EXPECT_NE(pictureOf(EMPTY_LAYER), nullptr);
+    fixture::writeBytes(data / "icon_0_p.zv", descriptorBytes("C:\\a.exe", "a.exe", 0));
+    fixture::writeBytes(data / "icon_1_p.zv", descriptorBytes("C:\\b.exe", "b.exe", 0));
+    fixture::writeBytes(data / "icon_1.png", "broken");
+    writeSlot(3, "C:\\d.exe", "d.exe");
+    load(3);
+    ASSERT_EQ(slotTable[0].face, NO_PICTURE);
+    ASSERT_EQ(slotTable[1].face, NO_PICTURE);
+    ASSERT_EQ(slotTable[2].face, EMPTY_MARKER);
+    const int face3 = slotTable[3].face;
+    ASSERT_NE(pictureOf(face3), nullptr);
+    for (const int layer : {BASE_LAYER, GLOSS_LAYER, EMPTY_LAYER})
+        putPicture(layer, makePicture(1, 1, true));
+    for (const int n : {0, 1, 2, 3}) {
+        releaseFace(n);
+        for (const int layer : {BASE_LAYER, GLOSS_LAYER, EMPTY_LAYER})
+            EXPECT_NE(pictureOf(layer), nullptr) << "layer " << layer << " after slot " << n;
+        EXPECT_EQ(pictureOf(face3) != nullptr, n != 3) << "slot 3's face after slot " << n;
+    }
 }
 
 TEST(SlotTableSize, ResizeAndClear)

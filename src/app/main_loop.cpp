@@ -57,8 +57,8 @@ bool mainLoopPass()
         }
     } else if (e.kind == UiEventKind::MenuEvent) {
         closeFolderRings(0);
-        if (!runTrayCommand(e.menuId))
-            runSlotCommand(e.menuId);
+        if (!runTrayCommand(e.menuId) && runSlotCommand(e.menuId, selectedSlot) == CommandResult::Quit)
+            quitFlag = 1;
     } else if (e.kind == UiEventKind::DropEvent) {
         if (item) {
             dropOnPath(item->path, item->isFolder, e.paths);

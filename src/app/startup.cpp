@@ -1,7 +1,5 @@
 #include "app/startup.h"
 
-#include <cstddef>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -72,18 +70,6 @@ void removeStrayTemporaries(const std::string& folder)
 }
 }
 
-// What a start reads, read again, and the ring rebuilt to show it.
-static void readRingFromDisk()
-{
-    for (std::size_t n = 0; n < slotTable.size(); ++n)
-        releaseFace(static_cast<int>(n));
-    loadSettings();
-    loadSkinLayers();
-    allocateSlotTable();
-    loadSlots();
-    rebuildRing();
-}
-
 void startup()
 {
     initPlatform();
@@ -151,34 +137,6 @@ void startup()
     mainLoop();
     saveSettings();
     shutdown();
-}
-
-bool settleChanges()
-{
-    Resolution resolution = Resolution::NothingPending;
-    if (!resolvePendingChange(&resolution))
-        return false;
-    if (resolution != Resolution::Resolved)
-        return true;
-    // Without the memory to remember what was shown, the command does not run.
-    const Settings shown = settings;
-    std::vector<Descriptor> bindings;
-    bool remembered = true;
-    try {
-        for (const SlotRecord& record : slotTable)
-            bindings.push_back({record.path, record.name, record.isFolder});
-    } catch (const std::bad_alloc&) {
-        remembered = false;
-    }
-    readRingFromDisk();
-    if (!remembered || settings.programs != shown.programs || settings.skin != shown.skin ||
-        bindings.size() != slotTable.size())
-        return false;
-    for (std::size_t n = 0; n < bindings.size(); ++n)
-        if (bindings[n].path != slotTable[n].path || bindings[n].name != slotTable[n].name ||
-            bindings[n].isFolder != slotTable[n].isFolder)
-            return false;
-    return true;
 }
 
 void shutdown()

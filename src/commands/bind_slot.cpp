@@ -16,15 +16,6 @@
 #include "store/picture_handles.h"
 #include "store/slot_table.h"
 
-std::string filePart(const std::string& path)
-{
-    const std::size_t begin = !path.empty() && path[0] == '"' ? 1 : 0;
-    const std::size_t separator = path.find_last_of("\\/");
-    const std::size_t start = separator == std::string::npos ? begin : separator + 1;
-    const std::size_t quote = path.find('"', start);
-    return path.substr(start, quote == std::string::npos ? std::string::npos : quote - start);
-}
-
 // All or nothing. The new binding's three files are written complete under
 // temporary names first; then, after a journal, the old files are set aside
 // (descriptor first) and the new ones take their names (descriptor last);

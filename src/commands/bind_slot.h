@@ -4,9 +4,6 @@
 
 #include <string>
 
-// The text after the last backslash or slash, up to the next double quote;
-// one leading double quote is skipped.
-std::string filePart(const std::string& path);
 // Binds a program file or a folder (its path ending in a backslash) to a
 // slot; false when nothing changed. The old face stays held: see bindSlot.
 bool assignSlot(const std::string& path, int slot);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/startup.h"
 #include "commands/bind_slot.h"
 #include "commands/launch.h"
+#include "commands/settle_changes.h"
 #include "commands/slot_menu.h"
 #include "platform/files.h"
 #include "platform/ui.h"

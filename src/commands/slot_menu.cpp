@@ -6,13 +6,12 @@
 #include <iterator>
 #include <limits>
 
-#include "app/main_loop.h"
-#include "app/startup.h"
 #include "commands/bind_slot.h"
 #include "commands/launch.h"
+#include "commands/settle_changes.h"
+#include "commands/skin_chooser.h"
 #include "platform/ui.h"
 #include "ring/ring_window.h"
-#include "skin/skin_chooser.h"
 #include "store/journal.h"
 #include "store/picture_handles.h"
 #include "store/settings.h"
@@ -56,22 +55,22 @@ void showSlotMenu()
     showPopupMenu(SLOT_MENU, RING_WINDOW, pointer.x - 1, pointer.y - 1);
 }
 
-void runSlotCommand(int id)
+CommandResult runSlotCommand(int id, int slot)
 {
     switch (id) {
-    case 0: reassignSlot(); break;
-    case 1: deleteSlot(); break;
+    case 0: reassignSlot(slot); break;
+    case 1: deleteSlot(slot); break;
     case 2: addSlot(); break;
-    case 3: requestQuit(); break;
+    case 3: return CommandResult::Quit;
     case 4: showInfo(); break;
     case 5: chooseSkin(); break;
     default: break;
     }
+    return CommandResult::Continue;
 }
 
-void reassignSlot()
+void reassignSlot(int s)
 {
-    const int s = selectedSlot;
     if (!isSlotIndex(s) || !settleChanges())
         return;
 
@@ -117,9 +116,8 @@ void reassignSlot()
 // journal already says it held: then the set-aside files are removed. A
 // refused step back leaves the journal, and until it can be carried out no
 // other change runs.
-void deleteSlot()
+void deleteSlot(int s)
 {
-    const int s = selectedSlot;
     if (!isSlotIndex(s) || !settleChanges())
         return;
     // The lower count must reach the file, or the next start would read one
@@ -194,8 +192,6 @@ void reportSettingsNotSaved()
                "Diese \xC4nderung wurde nicht ausgef\xFChrt.",
                false);
 }
-
-void requestQuit() { quitFlag = 1; }
 
 void showInfo() { messageBox("ZV Velquor", infoText(), false); }
 

@@ -15,11 +15,16 @@ extern std::optional<ForegroundHandle> menuForeground;
 
 std::int32_t saturatedAdd(std::int32_t value, std::int32_t step);
 
+// What a command tells the loop that ran it: whether the program goes on.
+enum class CommandResult { Continue, Quit };
+
 void buildSlotMenu();
 void showSlotMenu();
-void runSlotCommand(int id);
-void reassignSlot();
-void deleteSlot();
+// Runs entry id of the slot menu on slot, the one the menu was opened on; the
+// icon's menu runs "Info" and "Beenden" through here too.
+CommandResult runSlotCommand(int id, int slot);
+void reassignSlot(int slot);
+void deleteSlot(int slot);
 void addSlot();
 // Adds up to count slots at the end and saves the settings before anything
 // is bound there, so that no binding lies beyond the count the next start
@@ -31,6 +36,5 @@ void addSlot();
 int addSlots(int count);
 // Tells the user that a command did not run as the settings file cannot be written.
 void reportSettingsNotSaved();
-void requestQuit();
 void showInfo();
 std::string infoText();

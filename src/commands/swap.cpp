@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "app/startup.h"
+#include "commands/settle_changes.h"
 #include "platform/files.h"
 #include "ring/ring_window.h"
 #include "store/journal.h"

@@ -56,4 +56,10 @@ inline std::function<bool(FileStep, const std::string&)> failFileStep;
 // or a virus scanner may: the POSIX layer refuses to read, replace, rename or
 // delete them however their path is spelled, as Windows refuses a file held
 // so. Only tests fill it; the Win32 layer meets real handles instead.
-inline std::vector<std::string> heldFiles;
+struct HeldFile {
+    std::string path;
+    // Let go after this many refused reads, as a scanner lets go once it has
+    // looked at the file; 0 holds it until the test lets go.
+    int readsRefused = 0;
+};
+inline std::vector<HeldFile> heldFiles;

@@ -1,7 +1,7 @@
 // File operations with the Win32 behaviour the program relies on, for the
 // native tests: backslashes become slashes, folders are neither read nor
 // written as files, renames never replace, a folder is created only once and
-// a held file (heldFiles) refuses all but being listed.
+// a held file (heldFiles) refuses all but being listed until it is let go.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -39,20 +39,23 @@ bool writeAll(int fd, const std::string& bytes)
 
 bool failing(FileStep step, const std::string& path) { return failFileStep && failFileStep(step, path); }
 
-// Whether the native path names one of heldFiles: the same file, not the same
-// spelling, as doubled separators name it too.
-bool held(const std::string& native)
+// The hold on the file the native path names, if any: the same file, not the
+// same spelling, as doubled separators name it too.
+std::vector<HeldFile>::iterator holdOn(const std::string& native)
 {
     struct stat target;
     if (heldFiles.empty() || stat(native.c_str(), &target) != 0)
-        return false;
-    for (const std::string& path : heldFiles) {
+        return heldFiles.end();
+    for (auto hold = heldFiles.begin(); hold != heldFiles.end(); ++hold) {
         struct stat info;
-        if (stat(nativePath(path).c_str(), &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino)
-            return true;
+        if (stat(nativePath(hold->path).c_str(), &info) == 0 && info.st_dev == target.st_dev &&
+            info.st_ino == target.st_ino)
+            return hold;
     }
-    return false;
+    return heldFiles.end();
 }
+
+bool held(const std::string& native) { return holdOn(native) != heldFiles.end(); }
 
 } // namespace
 
@@ -61,8 +64,11 @@ std::optional<std::string> readWholeFile(const std::string& path)
     int fd = -1;
     try {
         const std::string native = nativePath(path);
-        if (held(native))
+        if (const auto hold = holdOn(native); hold != heldFiles.end()) {
+            if (hold->readsRefused > 0 && --hold->readsRefused == 0)
+                heldFiles.erase(hold);
             return std::nullopt;
+        }
         fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
     } catch (const std::bad_alloc&) {
         return std::nullopt;

@@ -37,6 +37,11 @@ std::array<bool, BUTTON_KEYS.size()> buttonKnown{};
 // Buttons whose press raw input reported since the last scan.
 std::array<bool, BUTTON_KEYS.size()> buttonReported{};
 DWORD lastScan = 0;
+// Keys down when the previous watch began and not seen up since. Such a key
+// still down, and not pressed again, at the next start is taken as stuck (its
+// release went to another desktop or a remote session): it would otherwise
+// keep the ring away for good.
+std::array<bool, 256> downAtLastStart{};
 
 bool isCtrlKey(int vk) { return vk == VK_CONTROL || vk == VK_LCONTROL || vk == VK_RCONTROL; }
 
@@ -61,8 +66,8 @@ ScreenPoint pointer()
 
 // Reads every key and button. The low bit, "pressed since the previous call
 // in the session", is unreliable (another program's call takes it), so it
-// only ever adds what raw input may have missed; the first scan of a watch
-// clears it and counts only keys that are down now.
+// only ever adds what raw input may have missed. The first scan of a watch
+// counts the keys down now, but for those stuck since the previous watch.
 // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-getasynckeystate
 bool scanKeys(bool first)
 {
@@ -71,8 +76,17 @@ bool scanKeys(bool first)
         if (!isKeyToRead(vk))
             continue;
         const SHORT state = GetAsyncKeyState(vk);
-        if ((state & 0x8000) || (!first && (state & 1)))
-            keyDown = true;
+        const bool down = (state & 0x8000) != 0;
+        if (first) {
+            // Pressed again since the previous watch read it: held, not stuck.
+            keyDown = keyDown || (down && (!downAtLastStart[static_cast<std::size_t>(vk)] || (state & 1)));
+            downAtLastStart[static_cast<std::size_t>(vk)] = down;
+        } else {
+            // A key down since the start says nothing new until it is pressed again.
+            std::size_t k = static_cast<std::size_t>(vk);
+            keyDown = keyDown || (down && !downAtLastStart[k]) || (state & 1);
+            downAtLastStart[k] = downAtLastStart[k] && down;
+        }
     }
     if (keyDown && !first)
         seen.push_back({OtherInputKind::Key, {}});

@@ -8,10 +8,10 @@
 #include <optional>
 #include <utility>
 
-#include "commands/bind_slot.h"
 #include "ring/ring_geometry.h"
 #include "ring/ring_window.h"
 #include "skin/face.h"
+#include "store/paths.h"
 #include "store/picture_handles.h"
 #include "store/settings.h"
 #include "store/slot_table.h"

@@ -209,12 +209,18 @@ bool traceable(const FileMoves& moves)
 
 // Takes back what the journal describes, whatever of it was done, in reverse
 // order, so a source that a later rename filled is free again before its own
-// rename is taken back.
+// rename is taken back. A rename whose file another program removed, or
+// whose old name another program's file took, is left alone: no later start
+// could take it back either, and the journal would block every change for good.
 bool undoFromJournal(const FileMoves& moves, const std::optional<Settings>& before)
 {
-    for (std::size_t i = renamesMade(moves); i > 0; --i)
-        if (!renameFile(moves[i - 1].to, moves[i - 1].from))
+    for (std::size_t i = renamesMade(moves); i > 0; --i) {
+        const FileMove& move = moves[i - 1];
+        if (!findEntry(move.to).found || findEntry(move.from).found)
+            continue;
+        if (!renameFile(move.to, move.from))
             return false;
+    }
     return !before || restoreSettings(*before);
 }
 

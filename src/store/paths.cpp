@@ -1,5 +1,7 @@
 #include "store/paths.h"
 
+#include <cstddef>
+
 #include "platform/ui.h"
 
 // Asked for every composed path, so that a changed profile folder takes
@@ -26,3 +28,12 @@ std::string layerFilePath(const std::string& skin, int layer)
 std::string faceFilePath(int n) { return dataFolderPath() + "icon_" + std::to_string(n) + ".png"; }
 std::string capturedIconFilePath(int n) { return dataFolderPath() + "icon_" + std::to_string(n) + "_org.png"; }
 std::string descriptorFilePath(int n) { return dataFolderPath() + "icon_" + std::to_string(n) + "_p.zv"; }
+
+std::string filePart(const std::string& path)
+{
+    const std::size_t begin = !path.empty() && path[0] == '"' ? 1 : 0;
+    const std::size_t separator = path.find_last_of("\\/");
+    const std::size_t start = separator == std::string::npos ? begin : separator + 1;
+    const std::size_t quote = path.find('"', start);
+    return path.substr(start, quote == std::string::npos ? std::string::npos : quote - start);
+}

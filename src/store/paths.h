@@ -1,4 +1,5 @@
-// The user's profile folder and every path composed from it.
+// The user's profile folder and every path composed from it; the file part of
+// a path.
 #pragma once
 
 #include <string>
@@ -14,3 +15,7 @@ std::string layerFilePath(const std::string& skin, int layer);
 std::string faceFilePath(int n);
 std::string capturedIconFilePath(int n);
 std::string descriptorFilePath(int n);
+
+// The text after the last backslash or slash, up to the next double quote;
+// one leading double quote is skipped.
+std::string filePart(const std::string& path);

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "app/ctrl_alone.h"
 #include "app/main_loop.h"
 #include "platform/scripted_ui.h"
 #include "ring/folder_ring.h"
+#include "ring/ring_reveal.h"
 #include "ring/ring_window.h"
 #include "store/picture_handles.h"
 #include "store/settings.h"
@@ -24,6 +26,7 @@ void prepareRing(int programs)
     putPicture(EMPTY_LAYER, makePicture(FACE_SIZE, FACE_SIZE, true));
     revealedFlag = 0;
     quitFlag = 0;
+    resetCtrlHold();
 }
 
 // One pass that wakes with nothing to do while Ctrl is up.

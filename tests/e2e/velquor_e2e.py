@@ -524,8 +524,18 @@ class WineSession:
         self._xdotool("mouseup", str(button))
 
     def key(self, *keys):
-        """Presses and releases keys, e.g. key("Return") or key("alt+F4")."""
-        self._xdotool("key", "--delay", "50", *keys)
+        """Presses and releases keys, e.g. key("Return") or key("alt+F4").
+        A key that closes one of Wine's windows can leave X's keyboard focus
+        outside Wine's desktop; its release would then never reach Wine, and
+        the key would stay down for every program. The focus goes back to the
+        desktop before each press and each release."""
+        for k in keys:
+            self.keep_keys_on_the_desktop()
+            self._xdotool("keydown", k)
+            time.sleep(0.05)
+            self.keep_keys_on_the_desktop()
+            self._xdotool("keyup", k)
+            time.sleep(0.05)
 
     def _desktop_x_windows(self):
         """The X window of Wine's desktop first, then every X window below it."""
@@ -556,6 +566,7 @@ class WineSession:
         self._xdotool("keydown", key)
 
     def key_up(self, key):
+        self.keep_keys_on_the_desktop()
         self._xdotool("keyup", key)
 
     def type_text(self, text):

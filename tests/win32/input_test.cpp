@@ -184,6 +184,15 @@ TEST_F(Win32Input, AKeyHeldBeforeCtrlMakesCtrlNotAloneAButtonHeldDoesNot)
     settle();
     EXPECT_FALSE(startInputWatch()) << "Shift held first";
     stopInputWatch();
+    // Still down at the next start and never pressed again: stuck, as when
+    // its release went to another desktop. Pressed again, it counts again.
+    EXPECT_TRUE(startInputWatch()) << "a key stuck since the previous start";
+    stopInputWatch();
+    key(VK_SHIFT, false);
+    key(VK_SHIFT, true);
+    settle();
+    EXPECT_FALSE(startInputWatch()) << "Shift pressed again before Ctrl";
+    stopInputWatch();
     key(VK_SHIFT, false);
     settle();
 

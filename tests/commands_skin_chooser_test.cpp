@@ -1,8 +1,10 @@
 #include "profile_fixture.h"
 
+#include <functional>
+
+#include "commands/skin_chooser.h"
 #include "platform/files.h"
 #include "ring/ring_window.h"
-#include "skin/skin_chooser.h"
 #include "store/paths.h"
 #include "store/picture_handles.h"
 
@@ -243,14 +245,23 @@ TEST_F(SkinChooserTest, CancelReleasesThePreviewImages)
 TEST_F(SkinChooserTest, ApplyingTheCurrentSkinWritesNothing)
 {
     scriptedUi.events = {click(list), click(apply)};
-    scriptedUi.onCall = [this](const std::string& line) {
+    recordEffects();
+    // skin1 is selected whichever row the folder's order gives it, and its
+    // preview shows that the selection was taken.
+    const std::function<void(const std::string&)> recordEffect = scriptedUi.onCall;
+    const Picture skin1Empty = *builtinLayer(1, 3);
+    bool previewOfSkin1 = false;
+    scriptedUi.onCall = [&](const std::string& line) {
+        recordEffect(line);
         if (line == "waitEvent -1") {
             const std::vector<std::string>& r = scriptedUi.controls[list].rows;
             scriptedUi.controls[list].selection = static_cast<int>(std::find(r.begin(), r.end(), "skin1") - r.begin());
         }
+        if (line.rfind("setControlPicture 7", 0) == 0 && !scriptedCalls("listBoxSelection").empty())
+            previewOfSkin1 = previewShows(&skin1Empty);
     };
-    recordEffects();
     chooseSkin();
+    EXPECT_TRUE(previewOfSkin1);
     EXPECT_EQ(settings.skin, "skin1");
     EXPECT_TRUE(fileEffects().empty());
     EXPECT_TRUE(scriptedCalls("setControlPicture 0").empty());

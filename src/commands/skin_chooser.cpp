@@ -1,4 +1,4 @@
-#include "skin/skin_chooser.h"
+#include "commands/skin_chooser.h"
 
 #include <cstddef>
 #include <new>
@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "commands/skin_switch.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "ring/ring_window.h"
-#include "skin/skin_switch.h"
 #include "store/paths.h"
 #include "store/picture_files.h"
 #include "store/picture_handles.h"

@@ -1,4 +1,4 @@
-#include "skin/skin_switch.h"
+#include "commands/skin_switch.h"
 
 #include <array>
 #include <new>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/startup.h"
+#include "commands/settle_changes.h"
 #include "commands/slot_menu.h"
 #include "platform/files.h"
 #include "ring/ring_window.h"

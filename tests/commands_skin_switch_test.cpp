@@ -1,9 +1,9 @@
 #include "profile_fixture.h"
 
+#include "commands/skin_switch.h"
 #include "ring/ring_window.h"
 #include "skin/face.h"
 #include "skin/skin_layers.h"
-#include "skin/skin_switch.h"
 #include "store/paths.h"
 #include "store/picture_handles.h"
 
@@ -39,7 +39,7 @@ TEST_F(SkinSwitchTest, RebuildsEveryBoundFaceFromItsCapturedIcon)
     switchSkin("skin2");
 
     EXPECT_EQ(settings.skin, "skin2");
-    EXPECT_EQ(readBytes(file("data.ini")), settingsBytes(settings));
+    EXPECT_EQ(readBytes(file("data.ini")), "[General]\r\nprograms = 3\r\nradius = 100\r\nskin = skin2\r\n");
     EXPECT_EQ(pictureOf(BASE_LAYER)->pixels, builtinLayer(2, 1)->pixels);
     EXPECT_EQ(pictureOf(EMPTY_LAYER)->pixels, builtinLayer(2, 3)->pixels);
     for (int h : oldHandles)
@@ -133,7 +133,8 @@ TEST_F(SkinSwitchTest, ASkinWithoutBaseLayerLeavesTheFacesAsTheyAre)
     EXPECT_EQ(slotTable[0].face, handle0);
     EXPECT_NE(pictureOf(handle0), nullptr);
     EXPECT_TRUE(faceBytes(0) == face0);
-    EXPECT_EQ(readBytes(file("data.ini")), settingsBytes(settings));
+    // The switch holds all the same: the new name is saved.
+    EXPECT_EQ(readBytes(file("data.ini")), "[General]\r\nprograms = 3\r\nradius = 100\r\nskin = skinless\r\n");
     EXPECT_EQ(scriptedCalls("setControlPicture").size(), 4u);
 }
 
@@ -168,7 +169,7 @@ TEST_F(SkinSwitchTest, ANameInOtherLettersIsAnotherSkinWithTheSameFiles)
     switchSkin("Skin1");
 
     EXPECT_EQ(settings.skin, "Skin1");
-    EXPECT_EQ(readBytes(file("data.ini")), settingsBytes(settings));
+    EXPECT_EQ(readBytes(file("data.ini")), "[General]\r\nprograms = 3\r\nradius = 100\r\nskin = Skin1\r\n");
     EXPECT_EQ(pictureOf(BASE_LAYER)->pixels, basePixels);
     EXPECT_EQ(pictureOf(EMPTY_LAYER)->pixels, builtinLayer(1, 3)->pixels);
     EXPECT_NE(slotTable[0].face, handle0);
