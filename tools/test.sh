@@ -101,12 +101,12 @@ template_track() {
     step wine-prefix make_template
 }
 
-# The Win32 layer and end-to-end tests in lanes (ctest -j in the preset), then
-# the package check; every test starts its own Xvfb display and copies its
-# own prefix from the template.
+# The Win32 layer and end-to-end tests in lanes (jobs of the preset, or
+# VELQUOR_WINE_LANES), then the package check; every test file starts its own
+# Xvfb display and every test copies its own prefix from the template.
 wine_tests() {
     local rc=0
-    step windows-tests ctest --preset mingw || rc=1
+    step windows-tests ctest --preset mingw ${VELQUOR_WINE_LANES:+-j "$VELQUOR_WINE_LANES"} || rc=1
     step package-check env DISPLAY= python3 tests/e2e/package_check.py --build build/windows || rc=1
     return $rc
 }
