@@ -3,12 +3,20 @@
 # each for SECONDS (default 60), starting from the seeds in
 # tests/fuzz/corpus/<target>/. Exits non-zero on any crash, leak, time-out or
 # memory overrun; the input that caused it is kept in build/fuzz/findings/.
+# The targets run side by side, one per core (VELQUOR_FUZZ_JOBS), each for
+# the full SECONDS.
 #
 #     bash tools/fuzz.sh [SECONDS]
+#     bash tools/fuzz.sh --build      # only build them
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 cd "$VELQUOR_ROOT"
 
+BUILD_ONLY=no
+if [ "${1:-}" = "--build" ]; then
+    BUILD_ONLY=yes
+    shift
+fi
 RUN_SECONDS=${1:-60}
 TARGETS=(fuzz_settings fuzz_descriptor fuzz_picture fuzz_journal)
 BUILD=build/fuzz
@@ -51,17 +59,33 @@ cmake -S . -B "$BUILD" -DVELQUOR_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_CO
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPNG_LIBRARY="$LIBPNG/lib/libpng16.a" \
       -DPNG_PNG_INCLUDE_DIR="$LIBPNG/include" >/dev/null &&
     cmake --build "$BUILD" -j2 || { echo "building the fuzz targets failed" >&2; exit 1; }
+[ $BUILD_ONLY = yes ] && exit 0
+
+FUZZ_JOBS=${VELQUOR_FUZZ_JOBS:-$(nproc)}
+mkdir -p "$BUILD/findings"
+fuzz_target() {
+    local target=$1 corpus="$BUILD/corpus/$1"
+    # The corpus grows in the build folder; the seeds stay as they are.
+    mkdir -p "$corpus"
+    "$BUILD/$target" "$corpus" "tests/fuzz/corpus/$target" \
+        -max_total_time="$RUN_SECONDS" -rss_limit_mb=512 -malloc_limit_mb=256 -timeout=10 -max_len=65536 \
+        -artifact_prefix="$BUILD/findings/$target-" -print_final_stats=1 2>"$BUILD/$target.log"
+    echo $? >"$BUILD/$target.status"
+}
+for target in "${TARGETS[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$FUZZ_JOBS" ]; do
+        wait -n
+    done
+    rm -f "$BUILD/$target.status"
+    echo "=== $target for ${RUN_SECONDS}s"
+    fuzz_target "$target" &
+done
+wait
 
 failed=()
-mkdir -p "$BUILD/findings"
 for target in "${TARGETS[@]}"; do
-    # The corpus grows in the build folder; the seeds stay as they are.
-    corpus="$BUILD/corpus/$target"
-    mkdir -p "$corpus"
-    echo "=== $target for ${RUN_SECONDS}s"
-    if ! "$BUILD/$target" "$corpus" "tests/fuzz/corpus/$target" \
-            -max_total_time="$RUN_SECONDS" -rss_limit_mb=512 -malloc_limit_mb=256 -timeout=10 -max_len=65536 \
-            -artifact_prefix="$BUILD/findings/$target-" -print_final_stats=1 2>"$BUILD/$target.log"; then
+    echo "=== $target"
+    if [ "$(cat "$BUILD/$target.status" 2>/dev/null)" != 0 ]; then
         failed+=("$target")
         tail -n 40 "$BUILD/$target.log"
     fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing velquor needs on Debian, then builds the
-# static MinGW libpng. Safe to run again: only missing pieces are installed.
+# static MinGW libpng (not with --packages: tools/test.sh builds it beside
+# other steps). Safe to run again: only missing pieces are installed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 
@@ -10,4 +11,5 @@ ensure_packages \
     wine wine64 xvfb xdotool imagemagick x11-utils libx11-dev dpkg-dev python3 \
     clang libclang-rt-14-dev
 
+[ "${1:-}" = "--packages" ] && exit 0
 bash "$VELQUOR_ROOT/tools/build-mingw-libpng.sh"

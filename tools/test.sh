@@ -4,70 +4,164 @@
 # tests and the end-to-end tests of the real program under Wine, and checks the
 # zip package. Builds and tests go through the presets in CMakePresets.json.
 # Exits non-zero when any step fails.
+#
+# Steps that do not wait for each other run side by side in tracks: the
+# Windows build and then the Wine tests go first, since they take longest;
+# the native build, its tests and the fuzz build run beside them at a lower
+# priority, and the fuzz targets run last. Each step's output is printed
+# whole at the end, followed by the time of every step.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 cd "$VELQUOR_ROOT"
 
 JOBS=2
-failed=()
+FUZZ_SECONDS=${VELQUOR_FUZZ_SECONDS:-20}
+LOGS="$VELQUOR_ROOT/build/test-logs"
+export VELQUOR_WINE_TEMPLATE="$VELQUOR_ROOT/build/wine-template"
 started=$(date +%s)
+failed=()
+tracks=()
 
+now() { echo $(( $(date +%s) - started )); }
+
+# Runs one step of a track with its output in $LOGS/<step>.log and its start,
+# end and exit status in $LOGS/<step>.times.
 step() {
-    echo
-    echo "=== $* ($(( $(date +%s) - started ))s)"
+    local name=$1 from to rc
+    shift
+    from=$(now)
+    echo "--- $name started (${from}s)"
+    "$@" >"$LOGS/$name.log" 2>&1
+    rc=$?
+    to=$(now)
+    echo "$from $to $rc" >"$LOGS/$name.times"
+    if [ $rc -eq 0 ]; then
+        echo "--- $name done in $((to - from))s (${to}s)"
+    else
+        echo "--- $name FAILED after $((to - from))s (${to}s); its output follows at the end"
+    fi
+    return $rc
 }
 
-run() {
-    local name=$1
-    shift
-    "$@" || { failed+=("$name"); return 1; }
+# Starts a track: a shell function whose steps run one after another.
+track() {
+    "$@" &
+    tracks+=("$!:$1")
+}
+
+# Prints the steps of a track's log files in the order they ran.
+show_steps() {
+    local name from to rc
+    for name in "$@"; do
+        [ -f "$LOGS/$name.times" ] || continue
+        read -r from to rc <"$LOGS/$name.times"
+        echo
+        echo "=== $name ($((to - from))s, from ${from}s to ${to}s)"
+        cat "$LOGS/$name.log"
+        if [ "$rc" -ne 0 ]; then
+            echo "=== $name FAILED (exit code $rc; log: $LOGS/$name.log)"
+            failed+=("$name")
+        fi
+    done
 }
 
 cleanup() {
-    if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
-        wineserver -k 2>/dev/null || true
-    fi
-    stop_xvfb
+    local entry
+    for entry in "${tracks[@]}"; do
+        kill "${entry%%:*}" 2>/dev/null || true
+    done
+    wait 2>/dev/null
 }
 trap cleanup EXIT
 
-step "Dependencies"
-bash tools/setup-deps.sh || { echo "setting up the dependencies failed" >&2; exit 1; }
+rm -rf "$LOGS"
+mkdir -p "$LOGS"
+echo "=== Dependencies"
+bash tools/setup-deps.sh --packages || { echo "setting up the dependencies failed" >&2; exit 1; }
+echo "0 $(now) 0" >"$LOGS/dependencies.times"
 
-step "Native build"
-if run native-configure cmake --preset native &&
-   run native-build cmake --build --preset native -j$JOBS; then
-    step "Native tests"
-    run native-tests ctest --preset native
+# The Windows build, with the MinGW libpng it needs.
+windows_track() {
+    step windows-libpng bash tools/build-mingw-libpng.sh &&
+        step windows-build sh -c "cmake --preset mingw && cmake --build --preset mingw -j$JOBS &&
+                                  cmake --build --preset mingw --target package"
+}
+
+# The Wine prefix that every Wine test copies, made on a display of its own.
+make_template() {
+    rm -rf "$VELQUOR_WINE_TEMPLATE" "$VELQUOR_WINE_TEMPLATE.lock"
+    (
+        unset DISPLAY
+        start_xvfb || exit 1
+        trap stop_xvfb EXIT
+        prepare_wine_prefix "$VELQUOR_WINE_TEMPLATE" && isolate_wine_profile "$VELQUOR_WINE_TEMPLATE"
+    )
+}
+template_track() {
+    step wine-prefix make_template
+}
+
+# The Win32 layer and end-to-end tests in lanes (jobs of the preset, or
+# VELQUOR_WINE_LANES), then the package check; every test file starts its own
+# Xvfb display and every test copies its own prefix from the template.
+wine_tests() {
+    local rc=0
+    step windows-tests ctest --preset mingw ${VELQUOR_WINE_LANES:+-j "$VELQUOR_WINE_LANES"} || rc=1
+    step package-check env DISPLAY= python3 tests/e2e/package_check.py --build build/windows || rc=1
+    return $rc
+}
+
+# Below the Wine tests' priority: those wait on the screen and must not be
+# kept from the processor.
+native_track() {
+    step native-build nice -n 10 sh -c "cmake --preset native && cmake --build --preset native-tests -j$JOBS" &&
+        step native-tests nice -n 10 ctest --preset native
+}
+fuzz_build_track() {
+    step fuzz-build nice -n 10 bash tools/fuzz.sh --build
+}
+
+track windows_track
+track template_track
+track native_track
+track fuzz_build_track
+
+# The Wine tests start once their programs and the template are there.
+windows_pid=${tracks[0]%%:*}
+template_pid=${tracks[1]%%:*}
+native_pid=${tracks[2]%%:*}
+fuzz_build_pid=${tracks[3]%%:*}
+wait "$windows_pid" && windows_ok=yes || windows_ok=no
+wait "$template_pid" && template_ok=yes || template_ok=no
+if [ $windows_ok = yes ] && [ $template_ok = yes ]; then
+    track wine_tests
+    wine_pid=${tracks[4]%%:*}
 fi
 
-step "Fuzzing"
-run fuzz bash tools/fuzz.sh "${VELQUOR_FUZZ_SECONDS:-20}"
+# The fuzz targets run last, side by side, each with a core to itself for
+# its FUZZ_SECONDS, as they would alone.
+wait "$native_pid"
+[ -n "${wine_pid:-}" ] && wait "$wine_pid"
+if wait "$fuzz_build_pid"; then
+    step fuzz bash tools/fuzz.sh "$FUZZ_SECONDS"
+fi
 
-step "Windows build"
-if run windows-configure cmake --preset mingw &&
-   run windows-build cmake --build --preset mingw -j$JOBS &&
-   run windows-package cmake --build --preset mingw --target package; then
-    step "Wine prefixes"
-    start_xvfb || { echo "no X display for Wine" >&2; exit 1; }
-    # A pristine template that every end-to-end test copies, and a working
-    # prefix for the Win32 layer tests.
-    export VELQUOR_WINE_TEMPLATE="$VELQUOR_ROOT/build/wine-template"
-    export WINEPREFIX="$VELQUOR_ROOT/build/wine-test"
-    rm -rf "$VELQUOR_WINE_TEMPLATE" "$WINEPREFIX"
-    prefix_started=$(date +%s)
-    if run wine-prefix prepare_wine_prefix "$VELQUOR_WINE_TEMPLATE"; then
-        isolate_wine_profile "$VELQUOR_WINE_TEMPLATE"
-        echo "Wine prefix made in $(( $(date +%s) - prefix_started ))s"
-        cp -a "$VELQUOR_WINE_TEMPLATE" "$WINEPREFIX"
-        step "Windows tests (Wine, DISPLAY=$DISPLAY)"
-        run windows-tests ctest --preset mingw
-        step "Package (Wine, DISPLAY=$DISPLAY)"
-        run package-check python3 tests/e2e/package_check.py --build build/windows
+show_steps native-build native-tests fuzz-build fuzz windows-libpng windows-build wine-prefix \
+    windows-tests package-check
+[ $windows_ok = yes ] && [ $template_ok = yes ] || failed+=("wine-tests-not-run")
+
+echo
+echo "=== Step times (s)"
+for name in dependencies windows-libpng windows-build wine-prefix windows-tests package-check \
+    native-build native-tests fuzz-build fuzz; do
+    if [ -f "$LOGS/$name.times" ]; then
+        read -r from to rc <"$LOGS/$name.times"
+        printf '%-16s %5s   from %4s to %4s\n' "$name" $((to - from)) "$from" "$to"
+    else
+        printf '%-16s   not run\n' "$name"
     fi
-fi
-
-step "Done"
+done
+echo "=== Done ($(now)s, load $(cut -d' ' -f1-3 /proc/loadavg))"
 if [ ${#failed[@]} -gt 0 ]; then
     echo "FAILED: ${failed[*]}"
     exit 1

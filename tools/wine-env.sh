@@ -48,20 +48,24 @@ VELQUOR_DESKTOP_SIZE=1024x768
 start_xvfb() {
     VELQUOR_XVFB_PID=
     [ -n "${DISPLAY:-}" ] && return 0
-    local n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
-        n=$((n + 1))
-    done
-    Xvfb ":$n" -screen 0 "${VELQUOR_DESKTOP_SIZE}x24" -nolisten tcp >/dev/null 2>&1 &
+    local number_file number i
+    # Xvfb takes a free display number itself and writes it once it accepts
+    # connections, so parallel runs never end up sharing one display.
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${VELQUOR_DESKTOP_SIZE}x24" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
     VELQUOR_XVFB_PID=$!
-    export DISPLAY=":$n"
-    local i
     for i in $(seq 100); do
-        xdpyinfo >/dev/null 2>&1 && return 0
+        number=$(head -n 1 "$number_file")
+        [ -n "$number" ] && break
         kill -0 "$VELQUOR_XVFB_PID" 2>/dev/null || break
         sleep 0.1
     done
-    echo "Xvfb did not start on $DISPLAY" >&2
+    rm -f "$number_file"
+    if [ -n "$number" ]; then
+        export DISPLAY=":$number"
+        xdpyinfo >/dev/null 2>&1 && return 0
+    fi
+    echo "Xvfb did not start" >&2
     return 1
 }
 

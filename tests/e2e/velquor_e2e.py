@@ -18,6 +18,7 @@ import argparse
 import fcntl
 import getpass
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -60,19 +61,25 @@ def ensure_display():
     global _xvfb
     if os.environ.get("DISPLAY"):
         return os.environ["DISPLAY"]
-    number = 90
-    while os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
-        number += 1
-    display = ":%d" % number
+    # Xvfb takes a free display number itself and writes it once it accepts
+    # connections: tests run side by side never share a display.
+    read_end, write_end = os.pipe()
     _xvfb = subprocess.Popen(
-        ["Xvfb", display, "-screen", "0", "%dx%dx24" % DESKTOP_SIZE, "-nolisten", "tcp"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % DESKTOP_SIZE, "-nolisten", "tcp"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as reader:
+        if select.select([reader], [], [], 10)[0]:
+            number = reader.readline().strip()
+    if not number.isdigit():
+        stop_display()
+        raise RuntimeError("Xvfb did not start")
+    display = ":" + number.decode()
     os.environ["DISPLAY"] = display
-    for _ in range(100):
-        if subprocess.call(["xdpyinfo"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) == 0:
-            return display
-        time.sleep(0.1)
-    raise RuntimeError("Xvfb did not start on " + display)
+    if subprocess.call(["xdpyinfo"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) != 0:
+        raise RuntimeError("Xvfb did not answer on " + display)
+    return display
 
 
 def stop_display():
@@ -270,6 +277,9 @@ class WineSession:
         subprocess.run(["cp", "-a", template, self.prefix], check=True)
         self.env = wine_env(self.prefix)
         self.profile = self._profile_folder()
+        # Tests run side by side: a failure's output says where to look.
+        print("\n%s: display %s, Wine prefix %s, artifacts in %s"
+              % (name, os.environ["DISPLAY"], self.prefix, self.artifacts), file=sys.stderr, flush=True)
         self.process = None
         self.log = None
         self.offset = None
@@ -644,3 +654,40 @@ def main():
         unittest.main(module="__main__", argv=[sys.argv[0], *rest], verbosity=2)
     finally:
         stop_display()
+
+
+def run_program():
+    """Runs a Windows program of the build under Wine on a display of its own
+    and in a fresh prefix copied from the template, and exits with its exit
+    code: velquor_e2e.py --build DIR --run PROGRAM [ARGUMENTS...]"""
+    global build_dir
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=build_dir)
+    parser.add_argument("--run", required=True)
+    options, rest = parser.parse_known_args()
+    build_dir = os.path.abspath(options.build)
+    program = os.path.abspath(options.run)
+    try:
+        ensure_display()
+        template = template_prefix()
+        prefix = tempfile.mkdtemp(prefix="wine-run-", dir=os.path.dirname(template))
+        os.rmdir(prefix)
+        subprocess.run(["cp", "-a", template, prefix], check=True)
+        env = wine_env(prefix)
+        print("%s: display %s, Wine prefix %s" % (os.path.basename(program), os.environ["DISPLAY"], prefix),
+              file=sys.stderr, flush=True)
+        try:
+            code = subprocess.call(["wine", program, *rest], env=env, stdin=subprocess.DEVNULL)
+        finally:
+            subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=30)
+            if not os.environ.get("VELQUOR_E2E_KEEP"):
+                shutil.rmtree(prefix, ignore_errors=True)
+    finally:
+        stop_display()
+    sys.exit(code)
+
+
+if __name__ == "__main__":
+    run_program()
