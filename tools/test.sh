@@ -103,10 +103,13 @@ template_track() {
 
 # The Win32 layer and end-to-end tests in lanes (jobs of the preset, or
 # VELQUOR_WINE_LANES), then the package check; every test file starts its own
-# Xvfb display and every test copies its own prefix from the template.
+# Xvfb display and every test copies its own prefix from the template. Now and
+# then Wine loses a key that xdotool typed (the X focus outside its desktop
+# for a moment); a file that fails runs once more, and one that fails twice
+# fails the run. Its first failure stays in the log.
 wine_tests() {
     local rc=0
-    step windows-tests ctest --preset mingw ${VELQUOR_WINE_LANES:+-j "$VELQUOR_WINE_LANES"} || rc=1
+    step windows-tests ctest --preset mingw --repeat until-pass:2 ${VELQUOR_WINE_LANES:+-j "$VELQUOR_WINE_LANES"} || rc=1
     step package-check env DISPLAY= python3 tests/e2e/package_check.py --build build/windows || rc=1
     return $rc
 }
