@@ -64,16 +64,40 @@ class RingTestCase(velquor_e2e.VelquorTestCase):
 
     def reveal(self):
         self.wine.move(*POINTER)
+        # Wine now and then keeps a key down whose release went to an X window
+        # it had just destroyed (a box closed with Return): the program then
+        # rightly sees Ctrl not alone. No key of the test's is down now.
+        self.wine.release_keys()
         self.wine.key_down("Control_L")
         try:
-            self.wine.wait_for(lambda: (lambda w: w and w["rect"][:2] == ORIGIN)(self.ring()), timeout=10,
-                               what="the ring at the pointer")
+            self.wine.wait_for(self.ring_at_pointer, timeout=5, what="the ring at the pointer")
+            return
         except AssertionError as missed:
-            # What the program saw: Wine's Ctrl state, the pointer, the window in front.
-            raise AssertionError("%s; %s; X focus %s; pointer %r; ring %r" % (
-                missed, self.wine.inspect("foreground").decode("latin-1").strip(), self.wine.x_focus(),
-                self.wine.cursor(),
-                (lambda w: w and (w["rect"], w["style"]))(self.ring()))) from None
+            keys = velquor_e2e.parse_records(self.wine.inspect("foreground"))[0]
+            first = self.what_the_program_saw(missed)
+        # Wine still kept a key down, or lost the press of Ctrl itself: only
+        # then press again.
+        if keys.get("ctrl") == "1" and not keys.get("down"):
+            raise AssertionError(first)
+        print("reveal, again after freeing Wine's keys: " + first, file=sys.stderr)
+        self.wine.key_up("Control_L")
+        self.wine.release_keys()
+        time.sleep(0.3)
+        self.wine.key_down("Control_L")
+        try:
+            self.wine.wait_for(self.ring_at_pointer, timeout=10, what="the ring at the pointer")
+        except AssertionError as missed:
+            raise AssertionError("%s; the first time: %s" % (self.what_the_program_saw(missed), first)) from None
+
+    def ring_at_pointer(self):
+        ring = self.ring()
+        return ring and ring["rect"][:2] == ORIGIN
+
+    def what_the_program_saw(self, missed):
+        """Wine's key state, the pointer, the window in front."""
+        return "%s; %s; X focus %s; pointer %r; ring %r" % (
+            missed, self.wine.inspect("foreground").decode("latin-1").strip(), self.wine.x_focus(),
+            self.wine.cursor(), (lambda w: w and (w["rect"], w["style"]))(self.ring()))
 
     def conceal(self):
         self.wine.key_up("Control_L")

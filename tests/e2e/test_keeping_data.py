@@ -13,28 +13,7 @@ import velquor_e2e  # noqa: E402
 import test_editing  # noqa: E402
 
 
-
-class KeepingDataTest(velquor_e2e.VelquorTestCase):
-    # The ring and menu helpers of the editing tests, for the default ring;
-    # the class itself stays out of this module so that its tests run once.
-    Editing = test_editing.EditingTest
-    start_ring = Editing.start_ring
-    ring = Editing.ring
-    reveal = Editing.reveal
-    conceal = Editing.conceal
-    slot_tooltip = Editing.slot_tooltip
-    click_slot = Editing.click_slot
-    popup_menu = Editing.popup_menu
-    open_menu = Editing.open_menu
-    choose = Editing.choose
-    read = Editing.read
-    settings = Editing.settings
-    quit = Editing.quit
-    dialog = Editing.dialog
-    seed_slot = Editing.seed_slot
-    seed_data_folder = Editing.seed_data_folder
-    static_texts = Editing.static_texts
-    del Editing
+class KeepingDataTest(test_editing.RingTestCase):
 
     def commands_done(self):
         """Waits until velquor has carried out every command chosen so far: it

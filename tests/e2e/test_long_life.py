@@ -3,8 +3,10 @@ leave the windows and controls as the state needs them, and the process's
 private memory where it was once everything had been used once."""
 
 import os
+import queue
 import shutil
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -74,20 +76,50 @@ class LongLifeTest(test_editing.RingTestCase):
     def reveal_cycles(self, count):
         """Presses Ctrl `count` times. The benchmark's probe, a program of the
         same session, witnesses each press: Wine saw Ctrl go down, the ring
-        came to the pointer and left it once Ctrl was up again."""
+        came to the pointer and left it once Ctrl was up again. Each press
+        lasts until the probe has seen the ring come, and the next waits until
+        it has seen it go: under load a fixed rhythm outran the probe, which
+        then took two presses for one."""
         probe = self.wine.probe("reveal", str(count))
-        self.assertEqual(probe.stdout.readline().strip(), b"ready")
-        for _ in range(count):
-            self.wine.key_down("Control_L")
-            time.sleep(0.5)  # past the hold time, after which the ring comes
+        lines = queue.Queue()
+        reader = threading.Thread(target=lambda: [lines.put(line.decode("latin-1").split()) for line in probe.stdout],
+                                  daemon=True)
+        reader.start()
+
+        events = []
+
+        def next_line(what, timeout=30):
+            try:
+                return lines.get(timeout=timeout)
+            except queue.Empty:
+                self.fail("the probe reported no %s (press %d of %d)" % (what, len(events) // 2 + 1, count))
+
+        try:
+            self.assertEqual(next_line("start"), ["ready"])
+            for _ in range(count):
+                # The probe answers a press it saw within 5 s; silence for
+                # longer means Wine lost the press itself: press again.
+                for _ in range(3):
+                    self.wine.key_down("Control_L")
+                    try:
+                        events.append(lines.get(timeout=10))
+                        break
+                    except queue.Empty:
+                        self.wine.key_up("Control_L")
+                        time.sleep(0.5)
+                else:
+                    self.fail("Wine lost three presses of Ctrl in a row")
+                self.wine.key_up("Control_L")
+                events.append(next_line("ring put away"))
+        finally:
             self.wine.key_up("Control_L")
-            time.sleep(0.2)
-        out, _ = probe.communicate(timeout=60)
-        lines = out.decode("latin-1").split()
-        events = [(lines[k], lines[k + 1]) for k in range(0, len(lines) - 1, 2)]
-        seen = [e for e in events if e[0] == "reveal"]
-        self.assertEqual(len(seen), count, "Wine saw %d of %d presses of Ctrl (%r)" % (len(seen), count, events[-3:]))
-        self.assertEqual([e for e in events if e[1] == "timeout"], [], "a press that showed or hid no ring")
+            if probe.poll() is None:
+                probe.kill()
+            probe.wait()
+            reader.join(timeout=10)
+            probe.stdout.close()
+        self.assertEqual([e for e in events if e[:1] not in (["reveal"], ["hide"])], [], "the probe's report")
+        self.assertEqual([e for e in events if e[1:] == ["timeout"]], [], "a press that showed or hid no ring")
 
     def switch_skin(self):
         self.choose(0, SKIN)

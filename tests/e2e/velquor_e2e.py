@@ -562,6 +562,16 @@ class WineSession:
             print("X keyboard focus %r was outside Wine's desktop: given back to it" % focus, file=sys.stderr)
             self._xdotool("windowfocus", "--sync", str(windows[0]))
 
+    def release_keys(self):
+        """Sends the release of every key the tests type to Wine's desktop
+        window, freeing one whose release Wine lost."""
+        windows = self._desktop_x_windows()
+        if windows:
+            keys = ["Return", "Escape", "space", "Tab", "BackSpace", "Delete", "Up", "Down", "Left", "Right",
+                    "Shift_L", "Shift_R", "Alt_L", "Alt_R", "Super_L", "F4", "F10", "colon", "backslash", "period"]
+            keys += list("abcdefghijklmnopqrstuvwxyz0123456789")
+            self._xdotool("keyup", "--window", str(windows[0]), *keys)
+
     def key_down(self, key):
         self.keep_keys_on_the_desktop()
         self._xdotool("keydown", key)

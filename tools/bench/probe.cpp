@@ -144,6 +144,7 @@ int timeReveals(int count)
         const double pressed = now();
         const bool shown = waitUntil([ring] { return ringAtPointer(ring); }, 5000.0);
         std::printf(shown ? "reveal %.2f\n" : "reveal timeout\n", now() - pressed);
+        std::fflush(stdout);  // a test may hold Ctrl until it reads this line
         waitUntil([] { return !ctrlDown(); }, 30000.0);
         const double released = now();
         const bool hidden = waitUntil([ring] { return !ringAtPointer(ring); }, 5000.0);

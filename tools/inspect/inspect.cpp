@@ -11,7 +11,8 @@
 //   velquor-inspect cursor       the pointer position
 //   velquor-inspect foreground   the foreground window (class, rectangle,
 //                                style), the control with the keyboard focus
-//                                in its thread, and whether Ctrl is down
+//                                in its thread, whether Ctrl is down and
+//                                which other keys are
 #include <windows.h>
 
 #include <fcntl.h>
@@ -298,13 +299,18 @@ int main(int argc, char** argv)
             GetWindowRect(foreground, &rect);
         // What the program sees when it samples Ctrl, for tests that wait on a reveal.
         const bool ctrl = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+        // Every other key Wine holds down: one left down keeps the ring away.
+        std::string down;
+        for (int key = 1; key < 256; ++key)
+            if (key != VK_CONTROL && key != VK_LCONTROL && key != VK_RCONTROL && (GetAsyncKeyState(key) & 0x8000))
+                down += (down.empty() ? "" : ",") + hex(static_cast<DWORD>(key));
         printLine("foreground\thwnd=" + handleText(foreground) + "\tfocus=" + handleText(thread.hwndFocus) +
                   "\tfocusclass=" + escaped(thread.hwndFocus ? className(thread.hwndFocus) : "") +
                   "\tclass=" + escaped(foreground ? className(foreground) : "") + "\trect=" +
                   std::to_string(rect.left) + "," + std::to_string(rect.top) + "," + std::to_string(rect.right) +
                   "," + std::to_string(rect.bottom) + "\tstyle=" +
                   hex(foreground ? static_cast<DWORD>(GetWindowLongA(foreground, GWL_STYLE)) : 0) +
-                  "\tctrl=" + (ctrl ? "1" : "0"));
+                  "\tctrl=" + (ctrl ? "1" : "0") + "\tdown=" + down);
     } else {
         return usage();
     }
