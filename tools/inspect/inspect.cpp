@@ -68,12 +68,17 @@ std::string className(HWND window)
     return buffer;
 }
 
+// Room beyond the length first read: a tooltip that changes its text between
+// the two messages would otherwise read as the new text cut to the old length.
+constexpr DWORD_PTR TEXT_SLACK = 1024;
+
 // WM_GETTEXT reaches controls of other processes too, where GetWindowTextA only
 // sees the caption stored with the window.
 std::string windowText(HWND window)
 {
     DWORD_PTR length = 0;
     if (SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, TEXT_TIMEOUT_MS, &length)) {
+        length += TEXT_SLACK;
         std::string text(length + 1, '\0');
         DWORD_PTR copied = 0;
         if (SendMessageTimeoutA(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
@@ -104,6 +109,7 @@ std::wstring wideWindowText(HWND window)
     DWORD_PTR length = 0;
     if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, TEXT_TIMEOUT_MS, &length))
         return std::wstring();
+    length += TEXT_SLACK;
     std::wstring text(length + 1, L'\0');
     DWORD_PTR copied = 0;
     if (!SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
