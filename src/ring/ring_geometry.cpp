@@ -218,10 +218,12 @@ Fan fanOut(int count, ScreenPoint origin, ScreenPoint from, const std::vector<Ri
     room.taken.erase(std::unique(room.taken.begin(), room.taken.end(),
                                  [](ScreenPoint a, ScreenPoint b) { return a.x == b.x && a.y == b.y; }),
                      room.taken.end());
-    for (const std::int64_t cx : {static_cast<std::int64_t>(monitor.left), static_cast<std::int64_t>(monitor.left) + monitor.width})
-        for (const std::int64_t cy : {static_cast<std::int64_t>(monitor.top), static_cast<std::int64_t>(monitor.top) + monitor.height})
-            room.farthest = std::max(room.farthest, std::hypot(static_cast<double>(cx - origin.x),
-                                                               static_cast<double>(cy - origin.y)));
+    const std::int64_t left = monitor.left;
+    const std::int64_t top = monitor.top;
+    for (const std::int64_t x : {left, left + monitor.width})
+        for (const std::int64_t y : {top, top + monitor.height})
+            room.farthest = std::max(room.farthest, std::hypot(static_cast<double>(x - origin.x),
+                                                               static_cast<double>(y - origin.y)));
 
     const std::int64_t awayX = static_cast<std::int64_t>(origin.x) - from.x;
     const std::int64_t awayY = static_cast<std::int64_t>(origin.y) - from.y;
