@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/picture.h"
+#include "ring/ring_geometry.h"
 #include "skin/face.h"
 #include "store/paths.h"
 #include "store/picture_handles.h"
@@ -75,6 +76,19 @@ TEST(DocsPictures, TheReadmeShowsTheRingBeforeItsFirstSection)
     // Right under the first paragraph below the title.
     const std::size_t firstParagraph = readme.find("\n\n") + 2;
     EXPECT_EQ(readme.find("\n\n", firstParagraph), shown.front().at - 2);
+}
+
+TEST(DocsFigures, TheReadmeQuotesWhereAFolderRingStands)
+{
+    // Line breaks and indents are the layout's, not the figures'.
+    std::string readme;
+    for (const char c : document("README.md")) {
+        const bool space = c == ' ' || c == '\n';
+        if (!space || (!readme.empty() && readme.back() != ' '))
+            readme += space ? ' ' : c;
+    }
+    EXPECT_NE(readme.find("rows " + std::to_string(FACE_SIZE + FAN_GAP) + " pixels apart"), std::string::npos);
+    EXPECT_NE(readme.find("the first " + std::to_string(FAN_FIRST_ROW) + " pixels from the folder"), std::string::npos);
 }
 
 class SkinGuideTest : public SkinTest {};

@@ -80,16 +80,6 @@ TEST(FolderRingItems, TwentyFourShownAndAFullerFolderEndsWithItself)
     EXPECT_TRUE(big[23].isTheFolder);
 }
 
-TEST(FolderRingItems, RadiusKeepsNeighboursApart)
-{
-    const struct {
-        int count;
-        int radius;
-    } cases[] = {{0, 100}, {1, 100}, {2, 100}, {6, 100}, {8, 100}, {9, 106}, {12, 140}, {24, 276}};
-    for (const auto& c : cases)
-        EXPECT_EQ(folderRingRadius(c.count), c.radius) << c.count;
-}
-
 // The main ring shown at (500, 400) with its default six slots; slot 2 is
 // bound to a real folder "Spiele" of the test's profile folder.
 class FolderRingTest : public SkinTest {
@@ -167,11 +157,12 @@ TEST_F(FolderRingTest, RestingForTheDelayOpensTheFoldersRingAboveTheFolderSlot)
     // Three slots, the hidden file left out; folders first, then files.
     EXPECT_EQ(tooltips(0), (std::vector<std::string>{"Sub", "game.exe", "liesmich.txt"}));
     const ScriptedWindow& ring = scriptedUi.windows.at(FOLDER_RING_WINDOW);
-    // Radius 100, centred on the folder slot (587, 450).
-    EXPECT_EQ(ring.rect.left, 455);
-    EXPECT_EQ(ring.rect.top, 318);
-    EXPECT_EQ(ring.rect.width, 264);
-    EXPECT_EQ(ring.rect.height, 264);
+    // On the first row around the folder slot (587, 450), fanned out away
+    // from the ring's centre; the window just holds them.
+    EXPECT_EQ(ring.rect.left, 588);
+    EXPECT_EQ(ring.rect.top, 398);
+    EXPECT_EQ(ring.rect.width, 131);
+    EXPECT_EQ(ring.rect.height, 181);
     EXPECT_TRUE(ring.layered);
     EXPECT_EQ(ring.colourKey, 0x111111u);
     EXPECT_EQ(ring.kind, WindowKind::Ring);
@@ -179,7 +170,7 @@ TEST_F(FolderRingTest, RestingForTheDelayOpensTheFoldersRingAboveTheFolderSlot)
     const ScreenRect second = scriptedUi.controls.at(FOLDER_RING_CONTROL + 1).rect;
     const ScreenRect third = scriptedUi.controls.at(FOLDER_RING_CONTROL + 2).rect;
     EXPECT_EQ((std::vector<int>{first.left, first.top, second.left, second.top, third.left, third.top}),
-              (std::vector<int>{100, 0, 187, 150, 13, 150}));
+              (std::vector<int>{67, 0, 55, 71, 0, 117}));
     // The program's face is its icon set into the skin, the others the base.
     ASSERT_TRUE(scriptedUi.controls.at(FOLDER_RING_CONTROL + 1).picture);
     const Picture& face = *scriptedUi.controls.at(FOLDER_RING_CONTROL + 1).picture;
@@ -265,8 +256,8 @@ TEST_F(FolderRingTest, CtrlReleasedPutsEveryRingAwayAndTheNextRevealShowsTheMain
 {
     restAt(slot2, 400);
     ASSERT_TRUE(shown(0));
-    // Sub is the first entry: at the top of the folder ring, (587, 350).
-    restAt({587, 350}, 400);
+    // Sub is the first entry, centred at (687, 430).
+    restAt({687, 430}, 400);
     ASSERT_TRUE(shown(1));
     EXPECT_EQ(tooltips(1), (std::vector<std::string>{"inner.exe"}));
     const ScriptedLiveCounts before = scriptedLiveCounts();
@@ -291,7 +282,8 @@ TEST_F(FolderRingTest, CtrlReleasedPutsEveryRingAwayAndTheNextRevealShowsTheMain
 TEST_F(FolderRingTest, FourLevelsDeepAtMost)
 {
     // Each folder holds one subfolder, down to a fifth level; every ring has
-    // its one entry at the top, 100 pixels above the folder it shows.
+    // its one entry 102 pixels out from the folder it shows, on the line
+    // from the main ring's centre through slot 2: 88 right and 51 down.
     std::string path = spiele;
     scriptedUi.folders[path] = {folderEntry("d")};
     for (int level = 0; level < 5; ++level) {
@@ -302,7 +294,8 @@ TEST_F(FolderRingTest, FourLevelsDeepAtMost)
     for (int level = 0; level < FOLDER_RING_DEPTH; ++level) {
         restAt(at, 400);
         ASSERT_TRUE(shown(level)) << level;
-        at.y -= 100;
+        at.x += 88;
+        at.y += 51;
     }
     restAt(at, 2000);
     EXPECT_EQ(openFolderRings(), 4);
@@ -370,7 +363,7 @@ TEST_F(FolderRingTest, NothingIsWrittenAndNothingIsLeftBehind)
     for (int round = 0; round < 200; ++round) {
         restAt(slot2, 400);
         ASSERT_TRUE(shown(0));
-        restAt({587, 350}, 400);
+        restAt({687, 430}, 400);
         ASSERT_TRUE(shown(1));
         scriptedUi.events = {controlEvent(FOLDER_RING_CONTROL + 1, ClickKind::LeftClick)};
         pass();
@@ -428,11 +421,24 @@ TEST_F(FolderRingTest, TheFolderRingLiesWhollyOnThePointersMonitor)
     // Slot 2's centre: (-264 + 187 + 32, 760 + 150 + 32) = (-45, 942).
     restAt({-45, 942}, 400);
     ASSERT_TRUE(shown(0));
-    const ScreenRect ring = scriptedUi.windows.at(FOLDER_RING_WINDOW).rect;
-    // Radius 276, side 616: moved left and up onto the left monitor.
-    EXPECT_EQ((std::vector<int>{ring.left, ring.top, ring.width, ring.height}),
-              (std::vector<int>{-616, 408, 616, 616}));
+    // Outward is off the monitor: the fan turns up and left, every entry on
+    // the left monitor and clear of the main ring's slots.
     EXPECT_EQ(tooltips(0).size(), 24u);
+    const ScreenRect ring = scriptedUi.windows.at(FOLDER_RING_WINDOW).rect;
+    const ScreenRect main = scriptedUi.windows.at(RING_WINDOW).rect;
+    for (const auto& [number, control] : scriptedUi.controls) {
+        if (control.window != FOLDER_RING_WINDOW)
+            continue;
+        const int left = ring.left + control.rect.left;
+        const int top = ring.top + control.rect.top;
+        EXPECT_TRUE(left >= -1280 && left + 64 <= 0 && top >= 0 && top + 64 <= 1024) << number;
+        for (int slot = 0; slot < 6; ++slot) {
+            const ScreenRect s = scriptedUi.controls.at(slot).rect;
+            EXPECT_FALSE(left < main.left + s.left + 64 && main.left + s.left < left + 64 &&
+                         top < main.top + s.top + 64 && main.top + s.top < top + 64)
+                << number << " covers slot " << slot;
+        }
+    }
 }
 
 } // namespace

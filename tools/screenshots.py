@@ -209,8 +209,10 @@ class Screenshots(RingTestCase):
             ring = self.wine.wait_for(
                 lambda: next((w for w in self.wine.windows() if w["class"] == "VelquorWindow" and w["visible"]
                               and len(w["children"]) == 7), None), timeout=20, what="the folder ring")
-            # The pointer then rests on the folder ring's first program.
-            entry = sorted(ring["children"], key=lambda c: (c["rect"][1], c["rect"][0]))[1]["rect"]
+            # The pointer then rests on the folder ring's first program: the
+            # arc below the folder slot runs clockwise from its right end,
+            # the folder first.
+            entry = sorted(ring["children"], key=lambda c: -c["rect"][0])[1]["rect"]
             self.wine.move((entry[0] + entry[2]) // 2, (entry[1] + entry[3]) // 2)
             tip = self.wine.wait_for(lambda: self.visible("tooltips_class32"), timeout=20, what="the tooltip")
             time.sleep(1)

@@ -1,8 +1,8 @@
 #include "ring/folder_ring.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -21,6 +21,8 @@ namespace {
 struct FolderRing {
     int from = NO_CONTROL; // the control whose folder it shows
     std::vector<FolderItem> items;
+    ScreenPoint origin;             // the centre of that control: the middle of the fan
+    int reach = 0;                  // from there to the outermost row
     ScreenPoint corner;             // the window's top-left corner on the screen
     std::vector<ScreenPoint> slots; // the slots' top-left corners in the window
 };
@@ -92,9 +94,27 @@ std::string asFolder(const std::string& path)
     return !path.empty() && path.back() == '\\' ? path : path + '\\';
 }
 
-// Opens folder ring `level` (rings.size()) for a folder, centred on `centre`
-// and wholly on the pointer's monitor. A folder that is gone, cannot be
-// read, is empty, or lies where listing it might hang, opens no ring.
+// The main ring's slots on the screen, around the ring's centre.
+RingOnScreen mainRingOnScreen()
+{
+    const ScreenRect window = windowRect(RING_WINDOW);
+    RingOnScreen ring;
+    ring.centre = {clampToInt(static_cast<std::int64_t>(window.left) + ringCentre.x),
+                   clampToInt(static_cast<std::int64_t>(window.top) + ringCentre.y)};
+    ring.reach = std::abs(static_cast<std::int64_t>(settings.radius));
+    for (std::int64_t n = 0; n <= settings.programs; ++n) {
+        const ScreenPoint slot = slotPosition(static_cast<int>(n));
+        ring.slots.push_back({clampToInt(static_cast<std::int64_t>(window.left) + slot.x),
+                              clampToInt(static_cast<std::int64_t>(window.top) + slot.y)});
+    }
+    return ring;
+}
+
+// Opens folder ring `level` (rings.size()) for a folder, fanned out around
+// the control centred on `centre`, clear of every ring below it and wholly
+// on the pointer's monitor. A folder that is gone, cannot be read, is empty,
+// or lies where listing it might hang, opens no ring; nor does one for which
+// the monitor has no room left.
 void openFolderRing(int level, int from, const std::string& path, ScreenPoint centre, ScreenPoint pointer)
 {
     const std::string folder = asFolder(path);
@@ -110,20 +130,42 @@ void openFolderRing(int level, int from, const std::string& path, ScreenPoint ce
         return;
 
     const int count = static_cast<int>(ring.items.size());
-    const int radius = folderRingRadius(count);
-    const int side = 2 * radius + FACE_SIZE;
-    const int half = radius + FACE_SIZE / 2;
-    ring.corner = placeOnMonitor(static_cast<std::int64_t>(centre.x) - half, static_cast<std::int64_t>(centre.y) - half,
-                                 side, side, monitorAt(pointer));
-    const float step = angleStepFor(count - 1);
-    for (int i = 0; i < count; ++i)
-        ring.slots.push_back(slotPositionFor(i, step, radius, {half, half}));
+    std::vector<RingOnScreen> below{mainRingOnScreen()};
+    for (const FolderRing& lower : rings) {
+        RingOnScreen& on = below.emplace_back();
+        on.centre = lower.origin;
+        on.reach = lower.reach;
+        for (const ScreenPoint& slot : lower.slots)
+            on.slots.push_back({lower.corner.x + slot.x, lower.corner.y + slot.y});
+    }
+    // Away from the middle of the ring that the folder belongs to.
+    const Fan fan = fanOut(count, centre, below.back().centre, below, monitorAt(pointer));
+    if (fan.slots.empty())
+        return;
+    ring.origin = centre;
+    ring.reach = fan.reach;
+    // The window just holds the slots: every slot is on the monitor, so is it.
+    std::int64_t left = fan.slots.front().x;
+    std::int64_t top = fan.slots.front().y;
+    std::int64_t right = left;
+    std::int64_t bottom = top;
+    for (const ScreenPoint& slot : fan.slots) {
+        left = std::min<std::int64_t>(left, slot.x);
+        top = std::min<std::int64_t>(top, slot.y);
+        right = std::max<std::int64_t>(right, slot.x);
+        bottom = std::max<std::int64_t>(bottom, slot.y);
+    }
+    ring.corner = {static_cast<int>(left), static_cast<int>(top)};
+    for (const ScreenPoint& slot : fan.slots)
+        ring.slots.push_back({static_cast<int>(slot.x - left), static_cast<int>(slot.y - top)});
+    const int width = static_cast<int>(right - left) + FACE_SIZE;
+    const int height = static_cast<int>(bottom - top) + FACE_SIZE;
 
     // Filled above the screen, then moved into sight whole.
     const int window = FOLDER_RING_WINDOW + level;
     const ScreenRect screen = virtualScreen();
-    openWindow(window, WindowKind::Ring, screen.left, clampToInt(static_cast<std::int64_t>(screen.top) - side), side,
-               side, "", ANCHOR_WINDOW);
+    openWindow(window, WindowKind::Ring, screen.left, clampToInt(static_cast<std::int64_t>(screen.top) - height),
+               width, height, "", ANCHOR_WINDOW);
     setWindowBackground(window, KEY_COLOUR);
     makeWindowLayered(window, KEY_COLOUR);
     // Documents of one type share their type's icon: the shell is asked once
@@ -150,7 +192,7 @@ void openFolderRing(int level, int from, const std::string& path, ScreenPoint ce
     }
     const ScreenPoint corner = ring.corner;
     rings.push_back(std::move(ring));
-    moveWindow(window, corner.x, corner.y, side, side);
+    moveWindow(window, corner.x, corner.y, width, height);
     // Above the main ring and the rings below it, without taking the keyboard.
     raiseWindow(window);
 }
@@ -215,16 +257,6 @@ std::vector<FolderItem> folderRingItems(const std::string& folder, std::vector<F
     if (full)
         items.push_back({filePart(folder.substr(0, folder.size() - 1)), folder, true, true});
     return items;
-}
-
-int folderRingRadius(int count)
-{
-    if (count <= 1)
-        return FOLDER_RING_MIN_RADIUS;
-    const double pi = 3.14159265358979323846;
-    const double chord = FACE_SIZE + FOLDER_RING_GAP;
-    const int radius = static_cast<int>(std::ceil(chord / (2.0 * std::sin(pi / count))));
-    return std::max(radius, FOLDER_RING_MIN_RADIUS);
 }
 
 const FolderItem* folderItemOf(int control)

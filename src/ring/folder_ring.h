@@ -1,5 +1,5 @@
 // Folder rings: resting the pointer on a folder slot fans out the folder's
-// entries in a ring of their own, above the main ring. A folder ring is a
+// entries on arcs around it, clear of the rings below. A folder ring is a
 // view: it lives in memory alone and is gone once it closes.
 #pragma once
 
@@ -14,11 +14,6 @@ constexpr int FOLDER_RING_DEPTH = 4;
 // Entries a folder ring shows; a fuller folder shows one less and, as the
 // last one, the folder itself.
 constexpr int FOLDER_RING_SLOTS = 24;
-// The smallest radius of a folder ring: its slots stay clear of the folder
-// slot in its middle.
-constexpr int FOLDER_RING_MIN_RADIUS = 100;
-// Room left between two neighbouring slots of a folder ring, in pixels.
-constexpr int FOLDER_RING_GAP = 8;
 // A folder listing stops after this many names.
 constexpr std::size_t FOLDER_RING_LISTED = 65536;
 // Folder ring level L (0 for the one opened from the main ring) is window
@@ -43,9 +38,6 @@ struct FolderItem {
 std::vector<FolderItem> folderRingItems(const std::string& folder, std::vector<FolderEntry> entries);
 // The name a folder ring shows for an entry: shortcuts without their extension.
 std::string entryTooltip(const std::string& name);
-// A radius at which count slots of 64 pixels keep FOLDER_RING_GAP between
-// neighbours, and at least FOLDER_RING_MIN_RADIUS.
-int folderRingRadius(int count);
 
 // The folder item behind a control of a folder ring, or nullptr.
 const FolderItem* folderItemOf(int control);

@@ -13,11 +13,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import velquor_e2e  # noqa: E402
 from test_editing import ORIGIN, RingTestCase, slot_centre  # noqa: E402
 
-# A folder ring of three entries (radius 100) centred on slot 2 of the
-# default ring revealed at (500, 400): slot 2's centre is (587, 450).
-FOLDER_RING_RECT = (455, 318, 719, 582)
+# A folder ring of three entries fanned out around slot 2 of the default
+# ring revealed at (500, 400), away from the ring's centre: slot 2's centre
+# is (587, 450), the entries stand 102 pixels from it.
+FOLDER_RING_RECT = (588, 398, 719, 579)
 # The entries' corners in that window, in the order the ring counts them.
-ENTRY_CORNERS = [(100, 0), (187, 150), (13, 150)]
+ENTRY_CORNERS = [(67, 0), (55, 71), (0, 117)]
 ENTRY_NAMES = ["Sub", "liesmich.txt", "spiel.exe"]
 # A point on neither ring's slots.
 BESIDE = (540, 420)
@@ -71,7 +72,7 @@ class FolderRingTest(RingTestCase):
             rings = self.wine.wait_for(lambda: self.folder_rings(main), timeout=15, what="the folder's ring")
             self.assertEqual(len(rings), 1)
             ring = rings[0]
-            self.assertEqual(ring["rect"], FOLDER_RING_RECT, "centred on the folder slot")
+            self.assertEqual(ring["rect"], FOLDER_RING_RECT, "fanned out around the folder slot")
             self.assertTrue(ring["exstyle"] & 0x80000, "layered")
             self.assertTrue(ring["exstyle"] & 0x8, "topmost")
             left, top = ring["rect"][:2]
