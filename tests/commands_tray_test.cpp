@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/scripted_ui.h"
 #include "profile_fixture.h"
+#include "ring/ring_reveal.h"
 #include "ring/ring_window.h"
 #include "ui_events.h"
 
@@ -238,6 +239,110 @@ TEST_F(Tray, ExplorerRestartedAddsTheIconAgainEvenWhenItWasMissingAtStart)
     EXPECT_EQ(scriptedCalls("showTrayNote").size(), 0u);
 }
 
+// At logon Explorer may refuse or time out an add that it takes all the same.
+// A failed add is tried again a bounded number of times, the icon that may be
+// there removed before each try and at the end; the run goes on meanwhile.
+TEST_F(Tray, AFailedAddIsTriedAgainAFewTimesAndWhatMayBeThereIsRemoved)
+{
+    struct Case {
+        const char* name;
+        int failures;
+        bool takeEffect;
+        int adds; // the first and every try again
+    };
+    const std::vector<Case> cases = {
+        {"fails once, then holds", 1, false, 2},
+        {"fails three times though the icon came", 3, true, 4},
+        {"never holds", 1000, false, 8},
+        {"never says yes though the icon is there", 1000, true, 8},
+    };
+    fs::create_directories(data);
+    const std::string add = "addTrayIcon " + TIP;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetScriptedUi();
+        scriptedUi.profileFolder = dir.string() + "\\";
+        scriptedUi.startupFolder = startupDir.string();
+        scriptedUi.trayAddFailures = c.failures;
+        scriptedUi.failedAddsTakeEffect = c.takeEffect;
+        // Five idle minutes, then the end.
+        scriptedUi.eventsAt = {{scriptedUi.clock + 5 * 60 * 1000, closeRequest()}};
+        scriptedUi.dryWaitLimit = 5000;
+        ASSERT_EQ(run(), 0);
+
+        std::vector<std::string> expected = {add};
+        for (int i = 1; i < c.adds; ++i)
+            expected.insert(expected.end(), {"removeTrayIcon", add});
+        expected.push_back("removeTrayIcon");
+        EXPECT_EQ(trayCalls(), expected);
+        EXPECT_FALSE(scriptedUi.trayTip) << "no icon left behind";
+        // Waiting for the next try wakes the loop no more often than before.
+        for (const std::string& wait : scriptedCalls("waitEvent"))
+            ASSERT_EQ(wait, "waitEvent 100");
+    }
+}
+
+// A busy Explorer may keep an add waiting for seconds: a try that falls due
+// while Ctrl is held waits until Ctrl is up, and the ring comes meanwhile.
+TEST_F(Tray, ATryAgainWaitsWhileCtrlIsHeld)
+{
+    fs::create_directories(data);
+    scriptedUi.trayAddFailures = 1;
+    const std::uint64_t start = scriptedUi.clock;
+    const std::uint64_t ctrlUp = start + 8000;
+    scriptedUi.input = {{start + 1500, ScriptedInputKind::CtrlDown, {}}, {ctrlUp, ScriptedInputKind::CtrlUp, {}}};
+    scriptedUi.eventsAt = {{start + 20000, closeRequest()}};
+    std::vector<std::uint64_t> addedAt;
+    bool ringCame = false;
+    scriptedUi.onCall = [&](const std::string& line) {
+        if (line.rfind("addTrayIcon", 0) == 0)
+            addedAt.push_back(scriptedUi.clock);
+        ringCame = ringCame || revealedFlag == 1;
+    };
+    ASSERT_EQ(run(), 0);
+    scriptedUi.onCall = nullptr;
+    ASSERT_EQ(addedAt.size(), 2u);
+    EXPECT_GE(addedAt[1], ctrlUp);
+    EXPECT_TRUE(ringCame);
+}
+
+TEST_F(Tray, TheFirstStartsNoteWaitsForTheIconThatIsTriedAgain)
+{
+    scriptedUi.trayAddFailures = 2;
+    scriptedUi.eventsAt = {{scriptedUi.clock + 60 * 1000, closeRequest()}};
+    ASSERT_EQ(run(), 0);
+    const std::string add = "addTrayIcon " + TIP;
+    EXPECT_EQ(trayCalls(), (std::vector<std::string>{add, "removeTrayIcon", add, "removeTrayIcon", add, NOTE,
+                                                     "removeTrayIcon"}));
+}
+
+TEST_F(Tray, TheSessionEndRemovesAnIconThatMayBeThereAndACalledOffEndTriesAnew)
+{
+    fs::create_directories(data);
+    scriptedUi.trayAddFailures = 1000;
+    scriptedUi.failedAddsTakeEffect = true;
+    scriptedUi.dryWaitLimit = 5000;
+    const std::uint64_t start = scriptedUi.clock;
+    std::vector<std::string> atEnd;
+    bool ended = false;
+    scriptedUi.onCall = [&](const std::string& line) {
+        if (line != "waitEvent 100" || ended || scriptedUi.clock < start + 3000)
+            return;
+        ended = true;
+        endScriptedSession(true); // after the first try again
+        atEnd = trayCalls();
+        scriptedUi.trayAddFailures = 1;
+        endScriptedSession(false);
+        scriptedUi.eventsAt = {{scriptedUi.clock + 60 * 1000, closeRequest()}};
+    };
+    ASSERT_EQ(run(), 0);
+    const std::string add = "addTrayIcon " + TIP;
+    EXPECT_EQ(atEnd, (std::vector<std::string>{add, "removeTrayIcon", add, "removeTrayIcon"}));
+    EXPECT_EQ(trayCalls(), (std::vector<std::string>{add, "removeTrayIcon", add, "removeTrayIcon", add,
+                                                     "removeTrayIcon", add, "removeTrayIcon"}));
+    EXPECT_FALSE(scriptedUi.trayTip);
+}
+
 // ---------------------------------------------------------------- the menu ---
 
 TEST_F(Tray, TheMenuHasItsEntriesInOrder)
@@ -333,6 +438,74 @@ TEST_F(Tray, EachEntryRunsItsCommandAndThenTheKeyboardGoesBack)
     EXPECT_FALSE(mainLoopPass());
     EXPECT_EQ(quitFlag, 1);
     quitFlag = 0;
+}
+
+// Enter on the focused icon can bring two selections (NIN_KEYSELECT twice,
+// or with NIN_SELECT), the second while the menu is open or already waiting.
+TEST_F(Tray, TwoSelectionsOfOneKeyPressOpenOneMenu)
+{
+    fs::create_directories(data);
+    scriptedUi.foregroundWindow = 0x77;
+    openAnchor();
+    buildTrayMenu();
+    struct Case {
+        const char* name;
+        std::vector<UiEvent> events;
+        std::size_t menus;
+        std::size_t folderOpened;
+    };
+    const std::vector<Case> cases = {
+        {"closed without a choice", {trayClick(1900, 1060), trayClick(1900, 1060)}, 1, 0},
+        {"a choice in it", {trayClick(1900, 1060), trayClick(1900, 1060), menuEvent(101)}, 1, 1},
+        {"a later press opens it again", {trayClick(1900, 1060), trayClick(1900, 1060), menuEvent(101),
+                                          trayClick(1900, 1060)}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scriptedUi.log.clear();
+        scriptedUi.events = {c.events.begin(), c.events.end()};
+        while (!scriptedUi.events.empty())
+            ASSERT_TRUE(mainLoopPass());
+        mainLoopPass(); // the keyboard goes back after the last menu
+        EXPECT_EQ(scriptedCalls("showPopupMenu").size(), c.menus);
+        EXPECT_EQ(scriptedCalls("shellExecute").size(), c.folderOpened);
+        menuForeground.reset();
+    }
+}
+
+TEST_F(Tray, EscOnTheMenuGivesTheKeyboardBackAndTheFocusToTheIcon)
+{
+    fs::create_directories(data);
+    openAnchor();
+    buildTrayMenu();
+    struct Case {
+        const char* name;
+        bool escaped;
+        std::vector<UiEvent> after;
+        std::vector<std::string> calls; // from the menu on, until the next pass has run
+    };
+    const std::vector<Case> cases = {
+        {"Esc", true, {}, {"showPopupMenu 1 1 5 5", "restoreForeground 119", "focusTrayIcon"}},
+        {"closed by a click elsewhere", false, {}, {"showPopupMenu 1 1 5 5", "restoreForeground 119"}},
+        {"a choice", false, {menuEvent(101)}, {"showPopupMenu 1 1 5 5", "restoreForeground 119"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scriptedUi.foregroundWindow = 0x77;
+        scriptedUi.menuEscapes = {c.escaped};
+        scriptedUi.events = {trayClick(5, 5)};
+        scriptedUi.events.insert(scriptedUi.events.end(), c.after.begin(), c.after.end());
+        scriptedUi.log.clear();
+        mainLoopPass();
+        mainLoopPass();
+        std::vector<std::string> calls;
+        for (const std::string& line : scriptedUi.log)
+            if (line.rfind("showPopupMenu", 0) == 0 || line.rfind("restoreForeground", 0) == 0 ||
+                line == "focusTrayIcon")
+                calls.push_back(line);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_FALSE(menuForeground);
+    }
 }
 
 TEST_F(Tray, QuittingFromTheIconsMenuSavesTheSettingsAndEndsWithZero)

@@ -82,6 +82,10 @@ bool mainLoopPass()
     // Explorer restarted: its new notification area starts empty.
     if (trayRestarted())
         showTrayIcon();
+    // A failed add is tried again only while Ctrl is up: a busy Explorer may
+    // keep the add waiting for seconds, and never holds up the ring.
+    else if (ctrlHold == CtrlHold::Up)
+        retryTrayIcon();
 
     // New monitors: a waiting ring moves to the new hidden place at once, a
     // shown one when Ctrl is released.

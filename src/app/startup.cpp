@@ -35,7 +35,7 @@ bool windowsOpen = false;
 // to close this program alone ends the run as the quit command does.
 bool sessionSaved = false;
 // The icon leaves the notification area with the session, and comes back
-// when the end is called off.
+// (or is tried again) when the end is called off.
 bool iconGoneWithSession = false;
 
 void saveAtSessionEnd(bool ending, bool closeApp)
@@ -51,7 +51,7 @@ void saveAtSessionEnd(bool ending, bool closeApp)
         return;
     sessionSaved = true;
     saveSettings();
-    iconGoneWithSession = trayIconShown();
+    iconGoneWithSession = trayIconWanted();
     hideTrayIcon();
     if (closeApp)
         quitFlag = 1;

@@ -1,5 +1,10 @@
 #include "commands/tray_menu.h"
 
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <utility>
+
 #include "commands/slot_menu.h"
 #include "commands/start_with_windows.h"
 #include "platform/ui.h"
@@ -7,7 +12,46 @@
 
 namespace {
 
-bool iconShown = false;
+const char* const TIP = "ZV Velquor \x96 Strg halten zeigt den Ring";
+
+// What the latest add did; NotThere also once the icon is removed.
+TrayAdd icon = TrayAdd::NotThere;
+// A failed add is tried again after these pauses, about three minutes in
+// all: at logon Explorer may answer late for a while. The main loop looks at
+// the clock in every pass anyway: a try waits for no wake-up of its own.
+constexpr std::uint64_t RETRY_PAUSES[] = {2000, 5000, 10000, 20000, 40000, 60000, 60000};
+std::size_t retriesDone = 0;
+std::optional<std::uint64_t> retryAt;
+// The first start's note waits for an icon to show it.
+bool notePending = false;
+
+void showNote()
+{
+    notePending = false;
+    showTrayNote("ZV Velquor l\xE4uft im Hintergrund",
+                 "Halten Sie die Strg-Taste gedr\xFC" "ckt: Der Ring erscheint am Mauszeiger. "
+                 "Ein Rechtsklick auf einen Button \xF6" "ffnet sein Men\xFC. "
+                 "Dateien lassen sich auf den Ring ziehen.");
+}
+
+// One add. An icon that is or may be there is removed first: Explorer
+// refuses a second one of the same window and number, so an add that took
+// effect despite its answer would make every later one fail.
+void addIcon()
+{
+    if (icon != TrayAdd::NotThere)
+        removeTrayIcon();
+    icon = addTrayIcon(TIP);
+    if (icon == TrayAdd::Added && notePending)
+        showNote();
+}
+
+void planRetry()
+{
+    retryAt.reset();
+    if (icon != TrayAdd::Added && retriesDone < std::size(RETRY_PAUSES))
+        retryAt = tickCount() + RETRY_PAUSES[retriesDone++];
+}
 
 // The data folder as the shell takes it: one backslash between the profile
 // folder and velquor_ZV, and none at the end.
@@ -27,28 +71,37 @@ void showTrayIcon()
 {
     // After Explorer restarted the old icon is gone; one still standing is
     // replaced, so it is never there twice.
-    if (iconShown)
-        removeTrayIcon();
-    iconShown = addTrayIcon("ZV Velquor \x96 Strg halten zeigt den Ring");
+    addIcon();
+    retriesDone = 0;
+    planRetry();
+}
+
+void retryTrayIcon()
+{
+    if (!retryAt || tickCount() < *retryAt)
+        return;
+    addIcon();
+    planRetry();
 }
 
 void hideTrayIcon()
 {
-    if (iconShown)
+    // Also an icon whose add failed: it may be there all the same.
+    if (icon != TrayAdd::NotThere)
         removeTrayIcon();
-    iconShown = false;
+    icon = TrayAdd::NotThere;
+    retryAt.reset();
+    notePending = false;
 }
 
-bool trayIconShown() { return iconShown; }
+bool trayIconWanted() { return icon != TrayAdd::NotThere || retryAt.has_value(); }
 
 void showFirstStartNote()
 {
-    if (!iconShown)
-        return;
-    showTrayNote("ZV Velquor l\xE4uft im Hintergrund",
-                 "Halten Sie die Strg-Taste gedr\xFC" "ckt: Der Ring erscheint am Mauszeiger. "
-                 "Ein Rechtsklick auf einen Button \xF6" "ffnet sein Men\xFC. "
-                 "Dateien lassen sich auf den Ring ziehen.");
+    if (icon == TrayAdd::Added)
+        showNote();
+    else
+        notePending = retryAt.has_value();
 }
 
 void buildTrayMenu()
@@ -69,7 +122,18 @@ void showTrayMenu(int x, int y)
     // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-trackpopupmenu
     menuForeground = foregroundHandle();
     setForegroundWindow(ANCHOR_WINDOW);
-    showPopupMenu(TRAY_MENU, ANCHOR_WINDOW, x, y);
+    const bool escaped = showPopupMenu(TRAY_MENU, ANCHOR_WINDOW, x, y);
+    // One Enter on the focused icon can bring two selections, the second
+    // while the menu was open: this menu was the answer to both.
+    dropTraySelections();
+    if (escaped) {
+        // Esc ends the user's errand with the icon: the keyboard goes back
+        // (to the taskbar, where the icon was reached), then the focus to
+        // the icon, as the notification area's page asks (NIM_SETFOCUS).
+        // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shell_notifyiconw
+        restoreForeground(*std::exchange(menuForeground, std::nullopt));
+        focusTrayIcon();
+    }
 }
 
 bool runTrayCommand(int id)

@@ -375,11 +375,16 @@ void appendMenuSeparator(int menu)
     record("appendMenuSeparator" + numbers({menu}));
 }
 
-void showPopupMenu(int menu, int window, int x, int y)
+bool showPopupMenu(int menu, int window, int x, int y)
 {
     liveMenu(menu, "showPopupMenu");
     liveWindow(window, "showPopupMenu");
     record("showPopupMenu" + numbers({menu, window, x, y}));
+    if (scriptedUi.menuEscapes.empty())
+        return false;
+    const bool escaped = scriptedUi.menuEscapes.front();
+    scriptedUi.menuEscapes.pop_front();
+    return escaped;
 }
 
 void checkMenuEntry(int menu, int id, bool checked)
@@ -762,13 +767,21 @@ void copyIntoFolder(const std::vector<std::string>& items, const std::string& fo
 
 // The notification area and start with Windows.
 
-bool addTrayIcon(const std::string& tip)
+TrayAdd addTrayIcon(const std::string& tip)
 {
     record("addTrayIcon " + tip);
     if (!scriptedUi.trayAvailable)
-        return false;
+        return TrayAdd::NotThere;
+    if (scriptedUi.trayTip)
+        return TrayAdd::MaybeThere;
+    if (scriptedUi.trayAddFailures > 0) {
+        --scriptedUi.trayAddFailures;
+        if (scriptedUi.failedAddsTakeEffect)
+            scriptedUi.trayTip = tip;
+        return TrayAdd::MaybeThere;
+    }
     scriptedUi.trayTip = tip;
-    return true;
+    return TrayAdd::Added;
 }
 
 bool removeTrayIcon()
@@ -783,6 +796,16 @@ bool showTrayNote(const std::string& title, const std::string& text)
 {
     record("showTrayNote " + title + "|" + text);
     return scriptedUi.trayTip.has_value();
+}
+
+void focusTrayIcon() { record("focusTrayIcon"); }
+
+// The selections waiting now are the leading ones of the script; kept out of
+// the log, the events show what it did.
+void dropTraySelections()
+{
+    while (!scriptedUi.events.empty() && scriptedUi.events.front().kind == UiEventKind::TrayIconEvent)
+        scriptedUi.events.pop_front();
 }
 
 // A state read in every pass, kept out of the log.

@@ -106,7 +106,14 @@ struct ScriptedUi {
     ForegroundFacts foreground;          // no foreground window unless set
     bool otherCopyRuns = false;
     // The notification area and start with Windows.
-    bool trayAvailable = true;           // addTrayIcon answer
+    bool trayAvailable = true;           // false: addTrayIcon answers NotThere
+    // The next this many adds answer MaybeThere, and leave the icon there
+    // when failedAddsTakeEffect; an add while the icon is there answers
+    // MaybeThere and changes nothing, as the shell's does.
+    int trayAddFailures = 0;
+    bool failedAddsTakeEffect = false;
+    // showPopupMenu answers: true for a menu closed with Esc; false once empty.
+    std::deque<bool> menuEscapes;
     int trayRestarts = 0;                // trayRestarted answers true this many times
     std::optional<std::string> trayTip;  // the icon's tooltip while it is there
     std::string programFile = "C:\\Tools\\velquor\\velquor.exe";

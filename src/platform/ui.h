@@ -110,9 +110,10 @@ void focusControl(int control);
 void createPopupMenu(int menu);
 void appendMenuEntry(int menu, int id, const std::string& text);
 void appendMenuSeparator(int menu);
-// Opens the menu with its top-left corner at (x, y), owned by `window`; a
-// choice is posted to the owner and arrives later as a MenuEvent.
-void showPopupMenu(int menu, int window, int x, int y);
+// Opens the menu with its top-left corner at (x, y), owned by `window`, and
+// returns once it has closed; a choice is posted to the owner and arrives
+// later as a MenuEvent. True when the user closed it with Esc.
+bool showPopupMenu(int menu, int window, int x, int y);
 void checkMenuEntry(int menu, int id, bool checked);
 
 enum class BoxAnswer { Ok, Yes, No };
@@ -251,9 +252,19 @@ void copyIntoFolder(const std::vector<std::string>& items, const std::string& fo
 
 // The notification area and start with Windows.
 // The program icon in the notification area, owned by the anchor window, with
-// a tooltip; false when there is no notification area (no Explorer).
-bool addTrayIcon(const std::string& tip);
+// a tooltip. NotThere: there is no notification area (no Explorer), nothing
+// was added. MaybeThere: the area refused the add or did not answer in time,
+// and may have taken it all the same (at logon Explorer may be busy): the
+// icon is to be removed before it is added again, and at the end.
+enum class TrayAdd { Added, NotThere, MaybeThere };
+TrayAdd addTrayIcon(const std::string& tip);
 bool removeTrayIcon();
+// Hands the keyboard focus to the icon in the notification area, as after its
+// menu was closed with Esc.
+void focusTrayIcon();
+// Lets go of the icon's selections that have arrived and not yet been taken
+// as events: after its menu, those of the click or key that opened it.
+void dropTraySelections();
 // A notification from the icon (a balloon), without sound.
 bool showTrayNote(const std::string& title, const std::string& text);
 // True once after the notification area came back (Explorer restarted) since

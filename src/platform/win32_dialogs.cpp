@@ -9,6 +9,8 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <utility>
+
 #include "platform/text_1252.h"
 #include "platform/ui.h"
 #include "platform/win32_ui_internal.h"
@@ -131,12 +133,39 @@ void appendMenuEntry(int menu, int id, const std::string& text)
 
 void appendMenuSeparator(int menu) { AppendMenuA(menus[menu], MF_SEPARATOR, 0, nullptr); }
 
-void showPopupMenu(int menu, int window, int x, int y)
+namespace {
+
+bool menuEscaped = false;
+
+// Sees the keys of the menu's own loop before the menu does; the menu still
+// gets each of them.
+// https://learn.microsoft.com/windows/win32/winmsg/messageproc
+LRESULT CALLBACK watchMenuKeys(int code, WPARAM wParam, LPARAM lParam)
+{
+    const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code == MSGF_MENU && msg && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
+        menuEscaped = true;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+bool showPopupMenu(int menu, int window, int x, int y)
 {
     HWND owner = windowHandle(window);
+    // TrackPopupMenu does not say why a menu closed without a choice; a
+    // message filter of this thread sees an Esc in the menu's loop
+    // (MSGF_MENU). The menu has no submenus, so Esc closes all of it.
+    // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-setwindowshookexw
+    menuEscaped = false;
+    HHOOK watch = SetWindowsHookExW(WH_MSGFILTER, watchMenuKeys, nullptr, GetCurrentThreadId());
     TrackPopupMenu(menus[menu], TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr);
-    // Lets the menu close properly when it was dismissed by a click elsewhere.
+    if (watch)
+        UnhookWindowsHookEx(watch);
+    // Lets the menu close properly when it was dismissed by a click elsewhere
+    // (menus: WM_NULL after TrackPopupMenu).
     PostMessageA(owner, WM_NULL, 0, 0);
+    return std::exchange(menuEscaped, false);
 }
 
 BoxAnswer messageBox(const std::string& title, const std::string& text, bool yesNo)

@@ -140,7 +140,8 @@ bool win32::takeTrayMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     // NOTIFYICON_VERSION_4: the event in the low word of lParam, the anchor
     // point on the screen in wParam. A click with either button or Enter on
     // the icon asks for the menu; the shell's plain mouse messages come first
-    // and are passed over.
+    // and are passed over. One Enter may come as two selections (NIN_KEYSELECT
+    // twice, or with NIN_SELECT): the menu lets go of the second.
     // https://learn.microsoft.com/windows/win32/api/shellapi/ns-shellapi-notifyicondataw
     const UINT event = LOWORD(lParam);
     if (event != WM_CONTEXTMENU && event != NIN_SELECT && event != NIN_KEYSELECT)
@@ -158,11 +159,11 @@ bool win32::takeTrayMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return true;
 }
 
-bool addTrayIcon(const std::string& tip)
+TrayAdd addTrayIcon(const std::string& tip)
 {
     HWND anchor = windowHandle(ANCHOR_WINDOW);
     if (!anchor)
-        return false;
+        return TrayAdd::NotThere;
     if (taskbarCreated == 0) {
         // Explorer tells every top-level window when it starts anew, with a
         // notification area that holds no icon.
@@ -182,12 +183,18 @@ bool addTrayIcon(const std::string& tip)
     data.hIcon = trayImage;
     copyText(data.szTip, tip);
     if (!Shell_NotifyIconW(NIM_ADD, &data)) {
-        releaseTrayImage();
-        return false;
+        // The answer may be a time-out of an add that Explorer, busy at
+        // logon, takes later; GetLastError does not tell. The add goes to
+        // the taskbar's window: without one nothing can have been added, and
+        // a taskbar that comes later starts empty and says so (TaskbarCreated).
+        // The image stays until the removal, as the icon may show it.
+        // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shell_notifyiconw
+        return FindWindowW(L"Shell_TrayWnd", nullptr) ? TrayAdd::MaybeThere : TrayAdd::NotThere;
     }
+    // Needed after every add (NIM_SETVERSION).
     data.uVersion = NOTIFYICON_VERSION_4;
     Shell_NotifyIconW(NIM_SETVERSION, &data);
-    return true;
+    return TrayAdd::Added;
 }
 
 bool removeTrayIcon()
@@ -208,6 +215,20 @@ bool showTrayNote(const std::string& title, const std::string& text)
     copyText(data.szInfo, text);
     data.dwInfoFlags = NIIF_INFO | NIIF_NOSOUND;
     return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+void focusTrayIcon()
+{
+    // What the icon's page asks for after a menu closed with Esc.
+    // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shell_notifyiconw
+    NOTIFYICONDATAW data = iconData();
+    if (data.hWnd)
+        Shell_NotifyIconW(NIM_SETFOCUS, &data);
+}
+
+void dropTraySelections()
+{
+    std::erase_if(pendingEvents, [](const UiEvent& e) { return e.kind == UiEventKind::TrayIconEvent; });
 }
 
 bool trayRestarted() { return std::exchange(restartPending, false); }

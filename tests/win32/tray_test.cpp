@@ -71,7 +71,7 @@ protected:
 
 TEST_F(Win32Tray, TheIconIsAddedChangedAndRemoved)
 {
-    ASSERT_TRUE(addTrayIcon(TIP)) << "Wine's Explorer has a notification area";
+    ASSERT_EQ(addTrayIcon(TIP), TrayAdd::Added) << "Wine's Explorer has a notification area";
     NOTIFYICONDATAW same{};
     same.cbSize = sizeof(same);
     same.hWnd = anchor;
@@ -83,12 +83,77 @@ TEST_F(Win32Tray, TheIconIsAddedChangedAndRemoved)
     EXPECT_FALSE(removeTrayIcon()) << "gone";
     EXPECT_FALSE(showTrayNote("ZV Velquor l\xE4uft", "Strg halten")) << "no icon, no note";
     // Added again after removal, as after a restart of Explorer.
-    EXPECT_TRUE(addTrayIcon(TIP));
+    EXPECT_EQ(addTrayIcon(TIP), TrayAdd::Added);
+}
+
+// An add whose answer was lost while it took effect, as at logon: the next
+// add is refused while that icon stands, the removal takes it away, and a
+// removal of nothing does no harm.
+TEST_F(Win32Tray, AnIconThatMayBeThereIsRemovedAndThenAddedAnew)
+{
+    NOTIFYICONDATAW earlier{};
+    earlier.cbSize = sizeof(earlier);
+    earlier.hWnd = anchor;
+    earlier.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &earlier));
+    EXPECT_EQ(addTrayIcon(TIP), TrayAdd::MaybeThere);
+    EXPECT_TRUE(removeTrayIcon()) << "the icon of the earlier add";
+    EXPECT_FALSE(removeTrayIcon());
+    EXPECT_EQ(addTrayIcon(TIP), TrayAdd::Added);
+    EXPECT_TRUE(showTrayNote("ZV Velquor l\xE4uft", "Strg halten"));
+}
+
+// The icon's menu as the program opens it: on the anchor, which gets the
+// icon's callbacks, also while the menu is open.
+TEST_F(Win32Tray, TheMenuTellsAnEscAndTheSelectionsThatCameMeanwhileAreLetGo)
+{
+    ASSERT_EQ(addTrayIcon(TIP), TrayAdd::Added);
+    createPopupMenu(TRAY_MENU);
+    appendMenuEntry(TRAY_MENU, 3, "Beenden");
+    // A stuck menu is closed after a while instead of hanging the test.
+    const UINT_PTR guard = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+    const LPARAM keySelect = MAKELPARAM(NIN_KEYSELECT, 1);
+
+    // The second selection of one Enter arrives while the menu is open; Esc closes it.
+    SetForegroundWindow(anchor);
+    PostMessageW(anchor, TRAY_CALLBACK, MAKEWPARAM(5, 5), keySelect);
+    PostMessageA(anchor, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(showPopupMenu(TRAY_MENU, ANCHOR_WINDOW, 150, 150));
+    dropTraySelections();
+    EXPECT_TRUE(eventsUntilQuiet().empty());
+    focusTrayIcon();
+
+    // Both selections waiting before the menu opens; a choice closes it.
+    SendMessageW(anchor, TRAY_CALLBACK, MAKEWPARAM(5, 5), keySelect);
+    SendMessageW(anchor, TRAY_CALLBACK, MAKEWPARAM(5, 5), MAKELPARAM(NIN_SELECT, 1));
+    SetForegroundWindow(anchor);
+    PostMessageA(anchor, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(anchor, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_FALSE(showPopupMenu(TRAY_MENU, ANCHOR_WINDOW, 150, 150));
+    dropTraySelections();
+    const std::vector<UiEvent> chosen = eventsUntilQuiet();
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].kind, UiEventKind::MenuEvent);
+    EXPECT_EQ(chosen[0].menuId, 3);
+
+    // Closed another way: no Esc; a selection after the menu is kept.
+    const UINT_PTR closer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+    SetForegroundWindow(anchor);
+    EXPECT_FALSE(showPopupMenu(TRAY_MENU, ANCHOR_WINDOW, 150, 150));
+    KillTimer(nullptr, closer);
+    dropTraySelections();
+    const std::vector<UiEvent> later = callback(NIN_KEYSELECT, 5, 5);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].kind, UiEventKind::TrayIconEvent);
+
+    KillTimer(nullptr, guard);
+    DestroyMenu(win32::menus[TRAY_MENU]);
+    win32::menus.erase(TRAY_MENU);
 }
 
 TEST_F(Win32Tray, ClicksAndTheKeyboardOnTheIconAskForTheMenuAtItsPoint)
 {
-    ASSERT_TRUE(addTrayIcon(TIP));
+    ASSERT_EQ(addTrayIcon(TIP), TrayAdd::Added);
     for (UINT event : {static_cast<UINT>(WM_CONTEXTMENU), static_cast<UINT>(NIN_SELECT), static_cast<UINT>(NIN_KEYSELECT)}) {
         SCOPED_TRACE(event);
         const std::vector<UiEvent> events = callback(event, -5, 745);
@@ -111,7 +176,7 @@ TEST_F(Win32Tray, ClicksAndTheKeyboardOnTheIconAskForTheMenuAtItsPoint)
 
 TEST_F(Win32Tray, ExplorersRestartIsReportedOnce)
 {
-    ASSERT_TRUE(addTrayIcon(TIP));
+    ASSERT_EQ(addTrayIcon(TIP), TrayAdd::Added);
     EXPECT_FALSE(trayRestarted());
     SendMessageW(anchor, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     eventsUntilQuiet();
