@@ -220,14 +220,22 @@ void checkMenuEntry(int menu, int id, bool checked)
                       MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
-std::string programFile()
+std::u16string programFileWide()
 {
+    // The whole path whatever its length, and its letters whatever the code page.
+    // https://learn.microsoft.com/windows/win32/api/libloaderapi/nf-libloaderapi-getmodulefilenamew
     std::wstring path(32768, L'\0');
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0 || length >= path.size())
-        return std::string();
+        return std::u16string();
     path.resize(length);
-    return codePagePath(path);
+    return u16Of(path);
+}
+
+std::string programFile()
+{
+    const std::u16string path = programFileWide();
+    return path.empty() ? std::string() : codePagePath(wideOf(path));
 }
 
 std::string startupFolder()
@@ -248,7 +256,7 @@ std::string startupFolder()
     return folder;
 }
 
-std::optional<std::string> shellLinkBytes(const std::string& target, const std::string& workingFolder)
+std::optional<std::string> shellLinkBytes(const std::u16string& target, const std::u16string& workingFolder)
 {
     // The shell link is a COM object of the shell; it writes itself into a
     // stream in memory, and the file is then written as every other file is.
@@ -256,8 +264,10 @@ std::optional<std::string> shellLinkBytes(const std::string& target, const std::
     initialiseCom();
     Ole32 ole;
     LinkObjects objects;
-    if (!makeLinkObjects(ole, objects) || FAILED(objects.link->SetPath(wideFromCodePage(target).c_str())) ||
-        FAILED(objects.link->SetWorkingDirectory(wideFromCodePage(workingFolder).c_str())) ||
+    // The exact names: a path through the code page could name a short name
+    // that a volume without them lacks, or hold '?'.
+    if (!makeLinkObjects(ole, objects) || FAILED(objects.link->SetPath(wideOf(target).c_str())) ||
+        FAILED(objects.link->SetWorkingDirectory(wideOf(workingFolder).c_str())) ||
         FAILED(objects.persist->Save(objects.stream, TRUE)))
         return std::nullopt;
     ULARGE_INTEGER end{};
@@ -272,7 +282,7 @@ std::optional<std::string> shellLinkBytes(const std::string& target, const std::
     return bytes;
 }
 
-std::optional<std::string> shellLinkTarget(const std::string& bytes)
+std::optional<std::wstring> linkTargetOf(const std::string& bytes)
 {
     initialiseCom();
     Ole32 ole;
@@ -284,9 +294,17 @@ std::optional<std::string> shellLinkTarget(const std::string& bytes)
         written != bytes.size() || FAILED(objects.stream->Seek(zero, STREAM_SEEK_SET, nullptr)) ||
         FAILED(objects.persist->Load(objects.stream)))
         return std::nullopt;
-    // The path as stored: GetPath neither resolves nor searches.
+    // The path as stored: GetPath neither resolves nor searches, so no
+    // server and no drive is asked.
+    // https://learn.microsoft.com/windows/win32/api/shobjidl_core/nf-shobjidl_core-ishelllinkw-getpath
     wchar_t path[MAX_PATH] = L"";
     if (objects.link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK || path[0] == L'\0')
         return std::nullopt;
-    return codePagePath(path);
+    return std::wstring(path);
+}
+
+std::optional<std::string> shellLinkTarget(const std::string& bytes)
+{
+    const std::optional<std::wstring> path = linkTargetOf(bytes);
+    return path ? std::optional<std::string>(codePagePath(*path)) : std::nullopt;
 }

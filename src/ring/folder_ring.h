@@ -30,19 +30,23 @@ constexpr int FOLDER_RING_CONTROL = 10000;
 // No control under the pointer.
 constexpr int NO_CONTROL = -1;
 
+// Names and paths exactly as the file system holds them (see ui.h).
 struct FolderItem {
-    std::string name;     // the tooltip
-    std::string path;     // a folder's ends in a backslash
+    std::u16string name;      // the tooltip
+    std::u16string path;      // a folder's ends in a backslash
     bool isFolder = false;
     bool isTheFolder = false; // the last slot of a full ring: the folder itself
+    bool remote = false;         // as the listing gave them
+    bool reparsePoint = false;
+    bool linksElsewhere = false;
 };
 
 // What a folder ring of `folder` (ending in a backslash) shows, from the
 // folder's entries: hidden and system ones left out, folders first, then
 // files, each in Explorer's order of names.
-std::vector<FolderItem> folderRingItems(const std::string& folder, std::vector<FolderEntry> entries);
+std::vector<FolderItem> folderRingItems(const std::u16string& folder, std::vector<FolderEntry> entries);
 // The name a folder ring shows for an entry: shortcuts without their extension.
-std::string entryTooltip(const std::string& name);
+std::u16string entryTooltip(const std::u16string& name);
 // A radius at which count slots of 64 pixels keep FOLDER_RING_GAP between
 // neighbours, and at least FOLDER_RING_MIN_RADIUS.
 int folderRingRadius(int count);
