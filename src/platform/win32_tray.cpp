@@ -294,10 +294,20 @@ std::optional<std::wstring> linkTargetOf(const std::string& bytes)
         written != bytes.size() || FAILED(objects.stream->Seek(zero, STREAM_SEEK_SET, nullptr)) ||
         FAILED(objects.persist->Load(objects.stream)))
         return std::nullopt;
-    // The path as stored: GetPath neither resolves nor searches, so no
-    // server and no drive is asked.
-    // https://learn.microsoft.com/windows/win32/api/shobjidl_core/nf-shobjidl_core-ishelllinkw-getpath
+    // The path as stored, never resolved or searched, so no server and no
+    // drive is asked. The item list holds the exact long names; the path
+    // beside it may hold them only in the code page (with '?' or look-alikes).
+    // https://learn.microsoft.com/windows/win32/api/shobjidl_core/nf-shobjidl_core-ishelllinkw-getidlist
+    // https://learn.microsoft.com/windows/win32/api/shlobj_core/nf-shlobj_core-shgetpathfromidlistw
     wchar_t path[MAX_PATH] = L"";
+    PIDLIST_ABSOLUTE items = nullptr;
+    if (objects.link->GetIDList(&items) == S_OK && items) {
+        const bool named = SHGetPathFromIDListW(items, path) && path[0] != L'\0';
+        ILFree(items);
+        if (named)
+            return std::wstring(path);
+    }
+    // https://learn.microsoft.com/windows/win32/api/shobjidl_core/nf-shobjidl_core-ishelllinkw-getpath
     if (objects.link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK || path[0] == L'\0')
         return std::nullopt;
     return std::wstring(path);
