@@ -243,42 +243,45 @@ TEST_F(FolderRingTest, WhereTheIconComesFromByAttributesAndTargetDrive)
     linkedProgram.linksElsewhere = true;
     FolderEntry onlineLink = fileEntry("h online.lnk");
     onlineLink.remote = true;
-    const std::string asked = "shellIconPicture " + spiele;
     const struct {
         FolderEntry entry;
-        std::string call;
+        bool byPath;      // its own icon asked
+        std::string type; // the type's icon asked by name ("" when asked already)
     } cases[] = {
-        {folderEntry("Ordner"), asked + "Ordner\\"},
-        {cloudFolder, "typeIconPicture Wolke folder"},
-        {placeholder, ""}, // the folder type's face, asked for Wolke
-        {junction, ""},
-        {fileEntry("a local.exe"), asked + "a local.exe"},
-        {onlineProgram, "typeIconPicture b online.exe"},
-        {offlineIcon, "typeIconPicture c band.ico"},
-        {linkedProgram, ""}, // the .exe type's face, asked for b online.exe
-        {fileEntry("e lokal.lnk"), asked + "e lokal.lnk"},
-        {fileEntry("f server.lnk"), "typeIconPicture f server.lnk"},
-        {fileEntry("g wechsel.lnk"), ""}, // a card reader's: the .lnk type's face
-        {onlineLink, ""},
-        {fileEntry("i seite.url"), "typeIconPicture i seite.url"},
-        {fileEntry("j alt.pif"), "typeIconPicture j alt.pif"},
+        {folderEntry("Ordner"), true, ""},
+        {cloudFolder, false, "Wolke folder"},
+        {placeholder, false, ""}, // the folder type's face, asked for Wolke
+        {junction, false, ""},
+        {fileEntry("a local.exe"), true, ""},
+        {onlineProgram, false, "b online.exe"},
+        {offlineIcon, false, "c band.ico"},
+        {linkedProgram, false, ""}, // the .exe type's face, asked for b online.exe
+        {fileEntry("e lokal.lnk"), true, ""},
+        {fileEntry("f server.lnk"), false, "f server.lnk"},
+        {fileEntry("g wechsel.lnk"), false, ""}, // not local either: the .lnk type's face
+        {onlineLink, false, ""},
+        {fileEntry("i seite.url"), false, "i seite.url"},
+        {fileEntry("j alt.pif"), false, "j alt.pif"},
+        {fileEntry("k langsam.scr"), true, "k langsam.scr"}, // its own icon came too late
     };
     std::vector<FolderEntry> entries;
-    std::vector<std::string> calls;
+    std::vector<std::string> byPath;
+    std::vector<std::string> byType;
     for (const auto& c : cases) {
         entries.push_back(c.entry);
-        if (!c.call.empty())
-            calls.push_back(c.call);
+        if (c.byPath)
+            byPath.push_back("shellIconPicture " + spiele + utf8(c.entry.name) + (c.entry.isFolder ? "\\" : ""));
+        if (!c.type.empty())
+            byType.push_back("typeIconPicture " + c.type);
     }
     scriptedUi.folders[spiele] = entries;
     scriptedUi.localShortcuts = {spiele + "e lokal.lnk"};
+    scriptedUi.lateIcons = {spiele + "k langsam.scr"};
     restAt(slot2, 400);
     ASSERT_TRUE(shown(0));
-    std::vector<std::string> iconCalls;
-    for (const std::string& line : scriptedUi.log)
-        if (line.rfind("shellIconPicture", 0) == 0 || line.rfind("typeIconPicture", 0) == 0)
-            iconCalls.push_back(line);
-    EXPECT_EQ(iconCalls, calls);
+    EXPECT_EQ(scriptedCalls("iconsWithin"), (std::vector<std::string>{"iconsWithin 100 4"})) << "asked together";
+    EXPECT_EQ(scriptedCalls("shellIconPicture"), byPath);
+    EXPECT_EQ(scriptedCalls("typeIconPicture"), byType);
     // Only the links that lie here are read, never an online-only one.
     EXPECT_EQ(scriptedCalls("shortcutTargetIsLocal"),
               (std::vector<std::string>{"shortcutTargetIsLocal " + spiele + "e lokal.lnk",

@@ -617,7 +617,19 @@ std::optional<std::vector<FolderEntry>> listFolderEntries(const std::u16string& 
     return entries;
 }
 
-std::optional<Picture> shellIconPicture(const std::u16string& path) { return shellIconPicture(scriptedUtf8(path)); }
+// Each path asked as by shellIconPicture, in order; a late one answers nothing.
+std::vector<EntryIcon> shellIconPictures(const std::vector<std::u16string>& paths, int deadlineMs)
+{
+    record("iconsWithin " + std::to_string(deadlineMs) + " " + std::to_string(paths.size()));
+    std::vector<EntryIcon> found;
+    for (const std::u16string& path : paths) {
+        const std::string shown = scriptedUtf8(path);
+        std::optional<Picture> picture = shellIconPicture(shown);
+        const bool late = scriptedUi.lateIcons.count(shown) == 1;
+        found.push_back({!late, late ? std::nullopt : std::move(picture)});
+    }
+    return found;
+}
 
 std::optional<Picture> typeIconPicture(const std::u16string& name, bool isFolder)
 {

@@ -87,6 +87,8 @@ struct ScriptedUi {
     // Shortcuts whose target lies on a local fixed drive by way of nothing
     // that leads elsewhere; every other link's does not.
     std::set<std::string> localShortcuts;
+    // Entries whose own icon comes after the deadline of shellIconPictures.
+    std::set<std::string> lateIcons;
     ScreenPoint cursor;
     std::deque<BoxAnswer> boxAnswers;    // messageBox answers; Ok or No once empty
     std::deque<std::string> fileChoices; // chooseProgramFile answers; "" once empty

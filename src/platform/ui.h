@@ -192,9 +192,15 @@ std::optional<std::vector<FolderEntry>> listFolderEntries(const std::u16string& 
 // Below, equal to or above zero as Explorer orders two names: numbers by
 // their value, letters without regard to case.
 int compareNamesLogically(const std::u16string& a, const std::u16string& b);
-// The shell icon of an entry by its path, as shellIconPicture; no box of the
-// system ("no disk") comes up while it is asked.
-std::optional<Picture> shellIconPicture(const std::u16string& path);
+// The shell icons of entries by their paths, as shellIconPicture, asked off
+// the calling thread: an icon that has not come within deadlineMs is late,
+// and the caller goes on without it. No box of the system ("no disk") comes
+// up while they are asked.
+struct EntryIcon {
+    bool inTime = false;
+    std::optional<Picture> picture; // in time: the icon, or none when there is none
+};
+std::vector<EntryIcon> shellIconPictures(const std::vector<std::u16string>& paths, int deadlineMs);
 // The icon of every file, or every folder, of a name's type, as
 // typeIconPicture: nothing is read.
 std::optional<Picture> typeIconPicture(const std::u16string& name, bool isFolder);

@@ -7,8 +7,14 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/files.h"
@@ -440,18 +446,92 @@ std::optional<Picture> typeIconPicture(const std::string& name)
     return captureIcon(info.hIcon);
 }
 
-std::optional<Picture> shellIconPicture(const std::u16string& path)
+namespace {
+
+// A batch of icons asked on a thread of its own; whoever is last to let go
+// of it (the asking thread at its deadline, or the worker) frees it.
+struct IconBatch {
+    std::mutex lock;
+    std::condition_variable progress;
+    std::vector<std::wstring> paths;
+    std::vector<HICON> icons; // in the order of paths, as far as asked
+    bool abandoned = false;   // the asker went on: later icons are destroyed
+};
+
+void askIcons(std::shared_ptr<IconBatch> batch)
 {
-    // The caller has ruled out what is online-only or elsewhere; a removable
-    // drive that lost its medium since the listing raises no box.
+    // The shell's icon handlers are COM objects and want an apartment on
+    // this thread; a removable drive that lost its medium since the listing
+    // raises no box here either.
+    // https://learn.microsoft.com/windows/win32/api/combaseapi/nf-combaseapi-coinitializeex
     // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shgetfileinfow
-    initialiseCom();
-    QuietErrors quiet;
-    SHFILEINFOW info{};
-    SHGetFileInfoW(wideOf(path).c_str(), 0, &info, sizeof(info), SHGFI_ICON);
-    if (!info.hIcon)
-        return std::nullopt;
-    return captureIcon(info.hIcon);
+    using InitialiseFunction = HRESULT(WINAPI*)(LPVOID, DWORD);
+    using UninitialiseFunction = void(WINAPI*)();
+    HMODULE ole32 = loadSystemLibrary("ole32.dll");
+    auto initialise = ole32 ? procAddress<InitialiseFunction>(ole32, "CoInitializeEx") : nullptr;
+    auto uninitialise = ole32 ? procAddress<UninitialiseFunction>(ole32, "CoUninitialize") : nullptr;
+    const bool com =
+        initialise && uninitialise && SUCCEEDED(initialise(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+    {
+        QuietErrors quiet;
+        for (const std::wstring& path : batch->paths) {
+            SHFILEINFOW info{};
+            SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_ICON);
+            std::lock_guard<std::mutex> hold(batch->lock);
+            if (batch->abandoned) {
+                if (info.hIcon)
+                    DestroyIcon(info.hIcon);
+                continue;
+            }
+            batch->icons.push_back(info.hIcon);
+            batch->progress.notify_one();
+        }
+    }
+    if (com)
+        uninitialise();
+    if (ole32)
+        FreeLibrary(ole32);
+}
+
+} // namespace
+
+std::vector<EntryIcon> shellIconPictures(const std::vector<std::u16string>& paths, int deadlineMs)
+{
+    std::vector<EntryIcon> found(paths.size());
+    if (paths.empty())
+        return found;
+    auto batch = std::make_shared<IconBatch>();
+    for (const std::u16string& path : paths)
+        batch->paths.push_back(wideOf(path));
+    // An icon handle may be drawn by any thread of the process: the worker
+    // only asks, the pictures are drawn here.
+    try {
+        std::thread(askIcons, batch).detach();
+    } catch (const std::system_error&) {
+        return found; // no thread: every icon late, the type's stands in
+    }
+    std::vector<HICON> icons;
+    {
+        std::unique_lock<std::mutex> hold(batch->lock);
+        batch->progress.wait_for(hold, std::chrono::milliseconds(deadlineMs),
+                                 [&] { return batch->icons.size() == batch->paths.size(); });
+        icons = batch->icons;
+        batch->abandoned = true;
+    }
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        found[i].inTime = true;
+        try {
+            if (icons[i])
+                found[i].picture = captureIcon(icons[i]);
+        } catch (...) {
+            // captureIcon released its own; the others go too.
+            for (std::size_t k = i + 1; k < icons.size(); ++k)
+                if (icons[k])
+                    DestroyIcon(icons[k]);
+            throw;
+        }
+    }
+    return found;
 }
 
 std::optional<Picture> typeIconPicture(const std::u16string& name, bool isFolder)

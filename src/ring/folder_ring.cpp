@@ -153,27 +153,41 @@ void openFolderRing(int level, int from, const std::u16string& path, ScreenPoint
     setWindowBackground(window, KEY_COLOUR);
     makeWindowLayered(window, KEY_COLOUR);
     // Entries of one type share their type's icon: the shell is asked once
-    // per type, by name alone. The faces go once the controls have their copies.
+    // per type, by name alone. The others' own icons are asked together,
+    // with a deadline, after which their type's icon stands in.
+    std::vector<bool> own(static_cast<std::size_t>(count));
+    std::vector<std::u16string> ownPaths;
+    for (int i = 0; i < count; ++i) {
+        const FolderItem& item = ring.items[static_cast<std::size_t>(i)];
+        own[static_cast<std::size_t>(i)] = iconSource(item) == IconSource::Own;
+        if (own[static_cast<std::size_t>(i)])
+            ownPaths.push_back(item.path);
+    }
+    std::vector<EntryIcon> ownIcons = shellIconPictures(ownPaths, FOLDER_RING_ICON_WAIT);
+    std::size_t next = 0;
+    // The faces go once the controls have their copies.
     std::map<std::u16string, std::optional<Picture>> typeFaces;
     for (int i = 0; i < count; ++i) {
         const FolderItem& item = ring.items[static_cast<std::size_t>(i)];
         const int control = FOLDER_RING_CONTROL + level * FOLDER_RING_SLOTS + i;
         createPictureControl(control, window, ring.slots[static_cast<std::size_t>(i)].x,
                              ring.slots[static_cast<std::size_t>(i)].y, FACE_SIZE, FACE_SIZE);
-        const bool shared = iconSource(item) == IconSource::Type;
-        // A folder's type is no extension; '\\' is in no file's name.
-        const std::u16string type = item.isFolder ? u"\\" : extensionOf(item.path);
-        const auto known = shared ? typeFaces.find(type) : typeFaces.end();
         std::optional<Picture> face;
-        if (known == typeFaces.end()) {
-            std::optional<Picture> icon =
-                shared ? typeIconPicture(lastName(item.path), item.isFolder) : shellIconPicture(item.path);
-            face = icon ? faceFromIcon(std::move(*icon)) : std::nullopt;
-            if (shared)
-                typeFaces[type] = face;
+        const std::optional<Picture>* shown = &face;
+        EntryIcon* ownIcon = own[static_cast<std::size_t>(i)] ? &ownIcons[next++] : nullptr;
+        if (ownIcon && ownIcon->inTime) {
+            face = ownIcon->picture ? faceFromIcon(std::move(*ownIcon->picture)) : std::nullopt;
+        } else {
+            // A folder's type is no extension; '\\' is in no file's name.
+            const std::u16string type = item.isFolder ? u"\\" : extensionOf(item.path);
+            auto known = typeFaces.find(type);
+            if (known == typeFaces.end()) {
+                std::optional<Picture> icon = typeIconPicture(lastName(item.path), item.isFolder);
+                known = typeFaces.emplace(type, icon ? faceFromIcon(std::move(*icon)) : std::nullopt).first;
+            }
+            shown = &known->second;
         }
-        const std::optional<Picture>& shown = known == typeFaces.end() ? face : known->second;
-        setControlPicture(control, shown ? &*shown : pictureOf(BASE_LAYER));
+        setControlPicture(control, *shown ? &**shown : pictureOf(BASE_LAYER));
         setControlTooltip(control, item.name);
     }
     const ScreenPoint corner = ring.corner;

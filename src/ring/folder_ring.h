@@ -21,6 +21,9 @@ constexpr int FOLDER_RING_MIN_RADIUS = 100;
 constexpr int FOLDER_RING_GAP = 8;
 // A folder listing stops after this many names.
 constexpr std::size_t FOLDER_RING_LISTED = 65536;
+// How long a folder ring waits for the entries' own icons, in milliseconds:
+// a ring opens within 150 ms, and a late icon's type stands in.
+constexpr int FOLDER_RING_ICON_WAIT = 100;
 // Folder ring level L (0 for the one opened from the main ring) is window
 // FOLDER_RING_WINDOW + L; its entry i is control
 // FOLDER_RING_CONTROL + L * FOLDER_RING_SLOTS + i, above every slot and

@@ -278,4 +278,33 @@ TEST_F(Win32FolderRingNames, OutsideTheCodePageShownAndOpenedExactly)
         Sleep(50);
 }
 
+// Own icons are asked on a thread of their own: in time they come as by
+// path, exact names too; what misses the deadline is late, and the caller
+// goes on.
+TEST_F(Win32FolderRingNames, OwnIconsComeFromAThreadOfTheirOwnWithinTheDeadline)
+{
+    wchar_t system[MAX_PATH] = L"";
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::u16string tokyo = exact(folder, u"\u6771\u4EAC.exe");
+    ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\notepad.exe").c_str(), wideOf(tokyo).c_str(), TRUE));
+    const std::vector<std::u16string> paths = {tokyo, widePath(folder), exact(folder, u"fehlt.exe")};
+    const std::vector<EntryIcon> icons = shellIconPictures(paths, 30000);
+    ASSERT_EQ(icons.size(), 3u);
+    for (const EntryIcon& icon : icons)
+        EXPECT_TRUE(icon.inTime);
+    ASSERT_TRUE(icons[0].picture);
+    EXPECT_EQ(icons[0].picture->width, 32);
+    EXPECT_TRUE(icons[1].picture) << "a folder's icon";
+
+    // No time at all: every answer is there, in time or late, and nothing waits.
+    const std::vector<EntryIcon> hurried = shellIconPictures(std::vector<std::u16string>(20, tokyo), 0);
+    ASSERT_EQ(hurried.size(), 20u);
+    for (const EntryIcon& icon : hurried) {
+        if (!icon.inTime) {
+            EXPECT_FALSE(icon.picture);
+        }
+    }
+    EXPECT_TRUE(shellIconPictures({}, 0).empty());
+}
+
 } // namespace
