@@ -14,33 +14,37 @@ using namespace fixture;
 
 namespace {
 
-FolderEntry fileEntry(const std::string& name, bool hidden = false) { return {name, false, hidden}; }
-FolderEntry folderEntry(const std::string& name, bool hidden = false) { return {name, true, hidden}; }
+// Entries named in Windows-1252, as the tests write names; what the ring
+// shows comes back in UTF-8.
+FolderEntry fileEntry(const std::string& name, bool hidden = false) { return {widePath(name), false, hidden}; }
+FolderEntry folderEntry(const std::string& name, bool hidden = false) { return {widePath(name), true, hidden}; }
+
+std::string utf8(const std::u16string& text) { return scriptedUtf8(text); }
 
 std::vector<std::string> namesOf(const std::vector<FolderItem>& items)
 {
     std::vector<std::string> names;
     for (const FolderItem& item : items)
-        names.push_back(item.name);
+        names.push_back(utf8(item.name));
     return names;
 }
 
 TEST(FolderRingItems, HiddenLeftOutFoldersFirstInExplorersOrder)
 {
     const std::vector<FolderItem> items = folderRingItems(
-        "C:\\Spiele\\", {fileEntry("Teil 10.txt"), folderEntry("Zubeh\xF6r"), fileEntry(".", false), folderEntry(".."), fileEntry("Teil 2.txt"),
+        u"C:\\Spiele\\", {fileEntry("Teil 10.txt"), folderEntry("Zubeh\xF6r"), fileEntry(".", false), folderEntry(".."), fileEntry("Teil 2.txt"),
                          fileEntry("desktop.ini", true), folderEntry("$RECYCLE.BIN", true), fileEntry("\xC4pfel.lnk"),
                          fileEntry("apfel.exe"), folderEntry("Alt"), fileEntry("Zahl 007.txt"), fileEntry("Zahl 7b.txt"),
                          fileEntry("Bahn.URL"), fileEntry("Alt.pif"), fileEntry("x.lnk.exe"), fileEntry(".lnk")});
-    EXPECT_EQ(namesOf(items), (std::vector<std::string>{"Alt", "Zubeh\xF6r", ".lnk", "Alt", "apfel.exe", "\xC4pfel",
+    EXPECT_EQ(namesOf(items), (std::vector<std::string>{"Alt", "Zubeh\u00F6r", ".lnk", "Alt", "apfel.exe", "\u00C4pfel",
                                                         "Bahn", "Teil 2.txt", "Teil 10.txt", "x.lnk.exe",
                                                         "Zahl 007.txt", "Zahl 7b.txt"}));
     ASSERT_EQ(items.size(), 12u);
-    EXPECT_EQ(items[0].path, "C:\\Spiele\\Alt\\");
+    EXPECT_EQ(items[0].path, u"C:\\Spiele\\Alt\\");
     EXPECT_TRUE(items[0].isFolder);
-    EXPECT_EQ(items[3].path, "C:\\Spiele\\Alt.pif");
+    EXPECT_EQ(items[3].path, u"C:\\Spiele\\Alt.pif");
     EXPECT_FALSE(items[3].isFolder);
-    EXPECT_EQ(items[5].path, "C:\\Spiele\\\xC4pfel.lnk");
+    EXPECT_EQ(items[5].path, u"C:\\Spiele\\\u00C4pfel.lnk");
     for (const FolderItem& item : items)
         EXPECT_FALSE(item.isTheFolder);
 }
@@ -50,21 +54,21 @@ TEST(FolderRingItems, TwentyFourShownAndAFullerFolderEndsWithItself)
     std::vector<FolderEntry> entries;
     for (int i = 24; i >= 1; --i)
         entries.push_back(fileEntry("f" + std::to_string(i)));
-    const std::vector<FolderItem> exactly = folderRingItems("D:\\Viele\\", entries);
+    const std::vector<FolderItem> exactly = folderRingItems(u"D:\\Viele\\", entries);
     ASSERT_EQ(exactly.size(), 24u);
-    EXPECT_EQ(exactly.front().name, "f1");
-    EXPECT_EQ(exactly.back().name, "f24");
+    EXPECT_EQ(exactly.front().name, u"f1");
+    EXPECT_EQ(exactly.back().name, u"f24");
     EXPECT_FALSE(exactly.back().isTheFolder);
 
     entries.push_back(folderEntry("sub"));
     entries.push_back(fileEntry("hidden", true)); // hidden entries do not count
-    const std::vector<FolderItem> full = folderRingItems("D:\\Viele\\", entries);
+    const std::vector<FolderItem> full = folderRingItems(u"D:\\Viele\\", entries);
     ASSERT_EQ(full.size(), 24u);
-    EXPECT_EQ(full[0].name, "sub");
-    EXPECT_EQ(full[1].name, "f1");
-    EXPECT_EQ(full[22].name, "f22");
-    EXPECT_EQ(full[23].name, "Viele");
-    EXPECT_EQ(full[23].path, "D:\\Viele\\");
+    EXPECT_EQ(full[0].name, u"sub");
+    EXPECT_EQ(full[1].name, u"f1");
+    EXPECT_EQ(full[22].name, u"f22");
+    EXPECT_EQ(full[23].name, u"Viele");
+    EXPECT_EQ(full[23].path, u"D:\\Viele\\");
     EXPECT_TRUE(full[23].isFolder);
     EXPECT_TRUE(full[23].isTheFolder);
 
@@ -72,11 +76,11 @@ TEST(FolderRingItems, TwentyFourShownAndAFullerFolderEndsWithItself)
     std::vector<FolderEntry> many;
     for (int i = 10000; i >= 1; --i)
         many.push_back(fileEntry("n" + std::to_string(i)));
-    const std::vector<FolderItem> big = folderRingItems("D:\\", many);
+    const std::vector<FolderItem> big = folderRingItems(u"D:\\", many);
     ASSERT_EQ(big.size(), 24u);
-    EXPECT_EQ(big[0].name, "n1");
-    EXPECT_EQ(big[22].name, "n23");
-    EXPECT_EQ(big[23].name, "D:");
+    EXPECT_EQ(big[0].name, u"n1");
+    EXPECT_EQ(big[22].name, u"n23");
+    EXPECT_EQ(big[23].name, u"D:");
     EXPECT_TRUE(big[23].isTheFolder);
 }
 
@@ -189,9 +193,11 @@ TEST_F(FolderRingTest, DocumentsOfOneTypeAskTheShellOnceProgramsAndFoldersEach)
                                   fileEntry("q.exe"), fileEntry("r.lnk"), fileEntry("s.lnk"), fileEntry("ohne"),
                                   fileEntry("ohne2"), folderEntry("d1"), folderEntry("d2"), fileEntry("x.doc")};
     scriptedUi.typeIcons["a.txt"] = testIcon(32, 32);
+    scriptedUi.localShortcuts = {spiele + "r.lnk", spiele + "s.lnk"};
     restAt(slot2, 400);
     ASSERT_TRUE(shown(0));
-    // Folders and programs by path; documents by name alone, once per type.
+    // Folders, programs and shortcuts to local programs by path; documents by
+    // name alone, once per type.
     const std::string asked = "shellIconPicture " + spiele;
     EXPECT_EQ(scriptedCalls("shellIconPicture"),
               (std::vector<std::string>{asked + "d1\\", asked + "d2\\", asked + "ohne", asked + "ohne2",
@@ -203,6 +209,157 @@ TEST_F(FolderRingTest, DocumentsOfOneTypeAskTheShellOnceProgramsAndFoldersEach)
     EXPECT_EQ(faceOf(3), faceOf(2));
     EXPECT_EQ(faceOf(4), faceOf(2));
     EXPECT_NE(faceOf(2), faceOf(5)) << "a document without an icon of its own shows the base";
+}
+
+// What lies elsewhere, or may, is never asked for its own icon: the table
+// lists the entries in the order the ring shows them, with the one call each
+// makes ("" when an entry of its type asked already).
+TEST_F(FolderRingTest, WhereTheIconComesFromByAttributesAndTargetDrive)
+{
+    FolderEntry cloudFolder = folderEntry("Wolke");
+    cloudFolder.remote = true; // recall on open: listing it downloads
+    cloudFolder.reparsePoint = true;
+    FolderEntry junction = folderEntry("Zum Server");
+    junction.reparsePoint = true;
+    junction.linksElsewhere = true;
+    FolderEntry placeholder = folderEntry("Zuhause"); // a cloud folder whose listing is here
+    placeholder.reparsePoint = true;
+    FolderEntry onlineProgram = fileEntry("b online.exe");
+    onlineProgram.remote = true;
+    onlineProgram.reparsePoint = true;
+    FolderEntry offlineIcon = fileEntry("c band.ico");
+    offlineIcon.remote = true; // offline storage: no reparse point
+    FolderEntry linkedProgram = fileEntry("d verkn\xFCpft.exe");
+    linkedProgram.reparsePoint = true;
+    linkedProgram.linksElsewhere = true;
+    FolderEntry onlineLink = fileEntry("h online.lnk");
+    onlineLink.remote = true;
+    const struct {
+        FolderEntry entry;
+        bool byPath;      // its own icon asked
+        std::string type; // the type's icon asked by name ("" when asked already)
+    } cases[] = {
+        {folderEntry("Ordner"), true, ""},
+        {cloudFolder, false, "Wolke folder"},
+        {placeholder, false, ""}, // the folder type's face, asked for Wolke
+        {junction, false, ""},
+        {fileEntry("a local.exe"), true, ""},
+        {onlineProgram, false, "b online.exe"},
+        {offlineIcon, false, "c band.ico"},
+        {linkedProgram, false, ""}, // the .exe type's face, asked for b online.exe
+        {fileEntry("e lokal.lnk"), true, ""},
+        {fileEntry("f server.lnk"), false, "f server.lnk"},
+        {fileEntry("g wechsel.lnk"), false, ""}, // not local either: the .lnk type's face
+        {onlineLink, false, ""},
+        {fileEntry("i seite.url"), false, "i seite.url"},
+        {fileEntry("j alt.pif"), false, "j alt.pif"},
+        {fileEntry("k langsam.scr"), true, "k langsam.scr"}, // its own icon came too late
+    };
+    std::vector<FolderEntry> entries;
+    std::vector<std::string> byPath;
+    std::vector<std::string> byType;
+    for (const auto& c : cases) {
+        entries.push_back(c.entry);
+        if (c.byPath)
+            byPath.push_back("shellIconPicture " + spiele + utf8(c.entry.name) + (c.entry.isFolder ? "\\" : ""));
+        if (!c.type.empty())
+            byType.push_back("typeIconPicture " + c.type);
+    }
+    scriptedUi.folders[spiele] = entries;
+    scriptedUi.localShortcuts = {spiele + "e lokal.lnk"};
+    scriptedUi.lateIcons = {spiele + "k langsam.scr"};
+    restAt(slot2, 400);
+    ASSERT_TRUE(shown(0));
+    EXPECT_EQ(scriptedCalls("iconsWithin"), (std::vector<std::string>{"iconsWithin 100 4"})) << "asked together";
+    EXPECT_EQ(scriptedCalls("shellIconPicture"), byPath);
+    EXPECT_EQ(scriptedCalls("typeIconPicture"), byType);
+    // Only the links that lie here are read, never an online-only one.
+    EXPECT_EQ(scriptedCalls("shortcutTargetIsLocal"),
+              (std::vector<std::string>{"shortcutTargetIsLocal " + spiele + "e lokal.lnk",
+                                        "shortcutTargetIsLocal " + spiele + "f server.lnk",
+                                        "shortcutTargetIsLocal " + spiele + "g wechsel.lnk"}));
+    EXPECT_EQ(tooltips(0).size(), std::size(cases));
+
+    // Resting on a folder opens its ring unless listing it would download it
+    // or could reach a server.
+    const struct {
+        int index;
+        bool opens;
+    } rests[] = {{0, true}, {1, false}, {2, true}, {3, false}};
+    for (const auto& r : rests) {
+        SCOPED_TRACE(r.index);
+        const std::string name = utf8(cases[r.index].entry.name);
+        scriptedUi.folders[spiele + name + "\\"] = {fileEntry("drin.txt")};
+        const ScreenRect ring = scriptedUi.windows.at(FOLDER_RING_WINDOW).rect;
+        const ScreenRect slot = scriptedUi.controls.at(FOLDER_RING_CONTROL + r.index).rect;
+        scriptedUi.log.clear();
+        restAt({ring.left + slot.left + 32, ring.top + slot.top + 32}, 400);
+        EXPECT_EQ(shown(1), r.opens);
+        EXPECT_EQ(scriptedCalls("listFolderEntries").size(), r.opens ? 1u : 0u);
+    }
+}
+
+// Ten shortcuts to a server that does not answer among 24 entries: the ring
+// opens with every entry, and none of the ten is asked for its own icon,
+// which the shell would read from the server.
+TEST_F(FolderRingTest, ShortcutsToAServerNeverHoldUpTheRing)
+{
+    std::vector<FolderEntry> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.push_back(fileEntry("Server " + std::to_string(i) + ".lnk"));
+    for (int i = 0; i < 7; ++i)
+        entries.push_back(fileEntry("Programm " + std::to_string(i) + ".exe"));
+    for (int i = 0; i < 7; ++i)
+        entries.push_back(fileEntry("Brief " + std::to_string(i) + ".txt"));
+    scriptedUi.folders[spiele] = entries;
+    restAt(slot2, 400);
+    ASSERT_TRUE(shown(0));
+    EXPECT_EQ(tooltips(0).size(), 24u);
+    for (const std::string& line : scriptedCalls("shellIconPicture"))
+        EXPECT_EQ(line.find(".lnk"), std::string::npos) << line;
+    EXPECT_EQ(scriptedCalls("shellIconPicture").size(), 7u) << "the programs' own icons";
+    EXPECT_EQ(scriptedCalls("typeIconPicture"),
+              (std::vector<std::string>{"typeIconPicture Brief 0.txt", "typeIconPicture Server 0.lnk"}));
+    EXPECT_EQ(scriptedCalls("shortcutTargetIsLocal").size(), 10u) << "each link read, none resolved";
+    for (int i = 0; i < 24; ++i)
+        EXPECT_TRUE(scriptedUi.controls.at(FOLDER_RING_CONTROL + i).picture) << i;
+}
+
+// Names the code page lacks, beside their look-alikes: each shows as it is
+// and opens exactly its own file.
+TEST_F(FolderRingTest, NamesOutsideTheCodePageShowAndOpenExactly)
+{
+    const std::u16string lodzPolish = u"\u0141\u00F3d\u017A.txt";
+    const std::u16string tokyo = u"\u6771\u4EAC";
+    const std::u16string quoted = u"\uFF02Zitat\uFF02.exe"; // fullwidth quotes
+    for (const std::u16string& name : {lodzPolish, quoted})
+        writeBytes(dir / "Spiele" / utf8(name), "x");
+    writeBytes(dir / "Spiele" / "Lodz.txt", "x");
+    std::filesystem::create_directories(dir / "Spiele" / utf8(tokyo));
+    scriptedUi.folders[spiele] = {{lodzPolish}, {u"Lodz.txt"}, {tokyo, true}, {quoted}};
+    restAt(slot2, 400);
+    ASSERT_TRUE(shown(0));
+    EXPECT_EQ(tooltips(0), (std::vector<std::string>{utf8(tokyo), "Lodz.txt", utf8(lodzPolish), utf8(quoted)}));
+    scriptedUi.log.clear();
+    scriptedUi.events = {controlEvent(FOLDER_RING_CONTROL + 2, ClickKind::LeftClick),
+                         controlEvent(FOLDER_RING_CONTROL + 1, ClickKind::LeftClick),
+                         controlEvent(FOLDER_RING_CONTROL + 3, ClickKind::LeftClick),
+                         controlEvent(FOLDER_RING_CONTROL + 0, ClickKind::LeftClick),
+                         dropEvent(FOLDER_RING_CONTROL + 3, {spiele + "Lodz.txt"}),
+                         dropEvent(FOLDER_RING_CONTROL + 0, {spiele + "Lodz.txt"})};
+    for (int i = 0; i < 6; ++i)
+        pass();
+    EXPECT_EQ(scriptedCalls("shellExecute"),
+              (std::vector<std::string>{"shellExecute " + spiele + utf8(lodzPolish) + "||" + spiele,
+                                        "shellExecute " + spiele + "Lodz.txt||" + spiele}));
+    EXPECT_EQ(scriptedCalls("createProcess"),
+              (std::vector<std::string>{
+                  "createProcess \"" + spiele + utf8(quoted) + "\"|" + spiele,
+                  "createProcess \"" + spiele + utf8(quoted) + "\" \"" + spiele + "Lodz.txt\"|" + spiele}));
+    EXPECT_EQ(scriptedCalls("openFolder"), (std::vector<std::string>{"openFolder " + spiele + utf8(tokyo) + "\\"}));
+    EXPECT_EQ(scriptedCalls("copyIntoFolder"),
+              (std::vector<std::string>{"copyIntoFolder " + spiele + utf8(tokyo) + "\\|" + spiele + "Lodz.txt"}));
+    EXPECT_TRUE(scriptedCalls("messageBox").empty());
 }
 
 TEST_F(FolderRingTest, TheWaitEndsWhenTheRestDoes)

@@ -45,7 +45,7 @@ bool mainLoopPass()
         if (!isSlotIndex(n)) {
             selectedSlot = -1;
             if (item && e.click == ClickKind::LeftClick)
-                launchPath(item->path, item->isFolder);
+                launchEntry(item->path, item->isFolder);
         } else {
             selectedSlot = n;
             if (e.click == ClickKind::LeftClick) {
@@ -61,7 +61,7 @@ bool mainLoopPass()
             quitFlag = 1;
     } else if (e.kind == UiEventKind::DropEvent) {
         if (item) {
-            dropOnPath(item->path, item->isFolder, e.paths);
+            dropOnEntry(item->path, item->isFolder, e.paths);
         } else {
             closeFolderRings(0);
             dropOnSlot(e.control, e.paths);

@@ -117,20 +117,47 @@ void openWith(const SlotRecord& record, const std::vector<DroppedItem>& items)
     startProgram(record.path, parameter, folderOfFile(record.path));
 }
 
+// The items' paths, with the ring put away: the shell's progress and its
+// questions may stay for minutes, and a topmost ring at the pointer would
+// cover them all that time.
+std::vector<std::string> pathsToCopy(const std::vector<DroppedItem>& items)
+{
+    std::vector<std::string> paths;
+    for (const DroppedItem& item : items)
+        paths.push_back(item.path);
+    if (revealedFlag == 1)
+        hideRing();
+    return paths;
+}
+
 void copyInto(const SlotRecord& record, const std::vector<DroppedItem>& items)
 {
     if (!folderExists(record.path)) {
         reportMissingFolder();
         return;
     }
-    std::vector<std::string> paths;
-    for (const DroppedItem& item : items)
-        paths.push_back(item.path);
-    // The shell's progress and its questions may stay for minutes: a topmost
-    // ring at the pointer would cover them all that time.
-    if (revealedFlag == 1)
-        hideRing();
-    copyIntoFolder(paths, record.path);
+    copyIntoFolder(pathsToCopy(items), record.path);
+}
+
+// A folder-ring entry's program with the items, as openWith; the command
+// line's limit counts UTF-16 characters, as CreateProcessW's does.
+void openEntryWith(const std::u16string& program, const std::vector<DroppedItem>& items)
+{
+    if (entryKind(program) != EntryKind::File) {
+        reportMissingProgram();
+        return;
+    }
+    std::u16string parameter;
+    std::size_t length = quotedArgument(program).size() + 1;
+    for (const DroppedItem& item : items) {
+        const std::u16string argument = quotedArgument(widePath(item.path));
+        const std::size_t more = argument.size() + 1; // and the space before it
+        if (length + more > COMMAND_LINE_LIMIT)
+            break;
+        length += more;
+        parameter += (parameter.empty() ? u"" : u" ") + argument;
+    }
+    startProgram(program, parameter);
 }
 
 // The items that can be taken; the message when none can.
@@ -171,14 +198,16 @@ void dropOnSlot(int slot, const std::vector<std::string>& paths)
     }
 }
 
-void dropOnPath(const std::string& path, bool isFolder, const std::vector<std::string>& paths)
+void dropOnEntry(std::u16string path, bool isFolder, const std::vector<std::string>& paths)
 {
     const std::vector<DroppedItem> items = takeItems(paths);
     if (items.empty())
         return;
-    const SlotRecord bound{"", path, NO_PICTURE, static_cast<std::uint8_t>(isFolder ? 1 : 0)};
-    if (isFolder)
-        copyInto(bound, items);
-    else
-        openWith(bound, items);
+    if (!isFolder) {
+        openEntryWith(path, items);
+    } else if (entryKind(path) != EntryKind::Folder) {
+        reportMissingFolder();
+    } else {
+        copyIntoFolder(pathsToCopy(items), path);
+    }
 }

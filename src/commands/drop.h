@@ -13,5 +13,7 @@ constexpr std::size_t PATH_LIMIT = 260;
 constexpr std::size_t COMMAND_LINE_LIMIT = 32767;
 
 void dropOnSlot(int slot, const std::vector<std::string>& items);
-// Files dropped on an entry that is no slot: as on a slot bound to its path.
-void dropOnPath(const std::string& path, bool isFolder, const std::vector<std::string>& paths);
+// Files dropped on a folder-ring entry, by its exact path: as on a slot bound
+// to it. The path is a copy: putting the ring away for a copy closes the
+// folder rings and their entries.
+void dropOnEntry(std::u16string path, bool isFolder, const std::vector<std::string>& paths);

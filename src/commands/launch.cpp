@@ -45,6 +45,14 @@ void beginStart()
 
 bool isProgramFile(const std::string& path) { return endsWithNoCase(path, ".exe") || endsWithNoCase(path, ".com"); }
 
+bool isProgramFile(const std::u16string& path)
+{
+    std::string end;
+    for (std::size_t i = path.size() >= 4 ? path.size() - 4 : 0; i < path.size(); ++i)
+        end += path[i] < 0x80 ? static_cast<char>(path[i]) : '?';
+    return isProgramFile(end);
+}
+
 std::string folderOfFile(const std::string& file)
 {
     const std::size_t slash = file.rfind('\\');
@@ -73,6 +81,14 @@ std::string quotedArgument(const std::string& text)
     return "\"" + text + std::string(trailing, '\\') + "\"";
 }
 
+std::u16string quotedArgument(const std::u16string& text)
+{
+    std::size_t trailing = 0;
+    while (trailing < text.size() && text[text.size() - 1 - trailing] == u'\\')
+        ++trailing;
+    return u"\"" + text + std::u16string(trailing, u'\\') + u"\"";
+}
+
 std::string commandLineFor(const std::string& file, const std::string& parameter)
 {
     std::string line = !file.empty() && file[0] == '"' ? file : quotedArgument(file);
@@ -92,6 +108,18 @@ void startProgram(const std::string& file, const std::string& parameter, const s
     if (isProgramFile(file) && createProcess(commandLineFor(file, parameter), workingFolder))
         return;
     shellExecute(file, parameter, workingFolder.empty() ? folderOfFile(file) : workingFolder);
+}
+
+void startProgram(const std::u16string& file, const std::u16string& parameter)
+{
+    beginStart();
+    // As a slot's program, from its own folder; the wide calls take the
+    // exact name, which the code page may lack.
+    const std::u16string folder = file.substr(0, file.rfind(u'\\') + 1);
+    const std::u16string line = quotedArgument(file) + (parameter.empty() ? u"" : u" " + parameter);
+    if (isProgramFile(file) && createProcess(line, folder))
+        return;
+    shellExecute(file, parameter, folder);
 }
 
 void startFolder(const std::string& folder)
@@ -140,6 +168,23 @@ void launchPath(const std::string& path, bool isFolder)
     } else if (programFileExists(path)) {
         // From its own folder, as Explorer and shortcuts start it.
         startProgram(path, "", folderOfFile(path));
+    } else {
+        reportMissingProgram();
+    }
+}
+
+void launchEntry(std::u16string path, bool isFolder)
+{
+    const EntryKind kind = entryKind(path);
+    if (isFolder) {
+        if (kind == EntryKind::Folder) {
+            beginStart();
+            openFolder(path);
+        } else {
+            reportMissingFolder();
+        }
+    } else if (kind == EntryKind::File) {
+        startProgram(path, u"");
     } else {
         reportMissingProgram();
     }

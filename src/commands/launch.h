@@ -13,6 +13,9 @@ extern std::optional<ForegroundHandle> startForeground;
 void launchSlot(int n);
 // What a left click on a slot bound to the path does.
 void launchPath(const std::string& path, bool isFolder);
+// What a left click on a folder-ring entry does, by the entry's exact path
+// (a copy, which outlives the folder rings).
+void launchEntry(std::u16string path, bool isFolder);
 void reportMissingFolder();
 void reportMissingProgram();
 // A program (.exe or .com) by CreateProcess in the working folder, and
@@ -20,6 +23,9 @@ void reportMissingProgram();
 // consent prompt there); anything else through the shell, which opens it as
 // Explorer would, from the file's own folder when no working folder is given.
 void startProgram(const std::string& file, const std::string& parameter, const std::string& workingFolder);
+// The same by an exact path: a folder-ring entry, or a program with items
+// dropped on one. The parameter holds the items, quoted.
+void startProgram(const std::u16string& file, const std::u16string& parameter);
 // Opens a folder through the shell.
 void startFolder(const std::string& folder);
 // Gives the keyboard back once the latest start has settled without taking
@@ -31,8 +37,10 @@ std::string commandLineFor(const std::string& file, const std::string& parameter
 // before the closing quote are doubled, or an odd count of them would make it
 // a literal quote.
 std::string quotedArgument(const std::string& text);
+std::u16string quotedArgument(const std::u16string& text);
 // True for the files CreateProcess may start: .exe and .com, in any case.
 bool isProgramFile(const std::string& path);
+bool isProgramFile(const std::u16string& path);
 // The file's folder with its last backslash; empty when the only backslash
 // comes first or there is none.
 std::string folderOfFile(const std::string& file);

@@ -33,12 +33,12 @@ bool samePath(const std::string& a, const std::string& b)
 }
 
 // The folder of a program file; a drive's root keeps its backslash.
-std::string folderOf(const std::string& file)
+std::u16string folderOf(const std::u16string& file)
 {
-    const std::size_t separator = file.find_last_of('\\');
-    if (separator == std::string::npos)
-        return std::string();
-    if (separator > 0 && file[separator - 1] == ':')
+    const std::size_t separator = file.find_last_of(u'\\');
+    if (separator == std::u16string::npos)
+        return std::u16string();
+    if (separator > 0 && file[separator - 1] == u':')
         return file.substr(0, separator + 1);
     return file.substr(0, separator);
 }
@@ -92,7 +92,12 @@ void toggleStartWithWindows()
     }
     if (state.link == StartupLink::Other && !replaceAnotherCopy(state, program))
         return;
-    if (const std::optional<std::string> link = shellLinkBytes(program, folderOf(program)))
+    // The link names the program's exact path: the code page's form of it may
+    // hold '?' where no short name stands in.
+    const std::u16string exact = programFileWide();
+    if (exact.empty())
+        return;
+    if (const std::optional<std::string> link = shellLinkBytes(exact, folderOf(exact)))
         writeWholeFile(path, *link);
 }
 

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <optional>
 
+#include <sys/stat.h>
+
+#include "platform/text_1252.h"
+
 ScriptedUi scriptedUi;
 std::vector<std::string> scriptedUiFaults;
 
@@ -30,6 +34,32 @@ ScriptedLiveCounts scriptedLiveCounts()
     }
     counts.menus = static_cast<int>(scriptedUi.menus.size());
     return counts;
+}
+
+std::string scriptedUtf8(const std::u16string& text)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t code = text[i];
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (code < 0x80) {
+            bytes += static_cast<char>(code);
+        } else if (code < 0x800) {
+            bytes += static_cast<char>(0xC0 | (code >> 6));
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            bytes += static_cast<char>(0xE0 | (code >> 12));
+            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xF0 | (code >> 18));
+            bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return bytes;
 }
 
 static void record(const std::string& line)
@@ -303,6 +333,14 @@ void setControlTooltip(int control, const std::string& text)
     record("setControlTooltip" + numbers({control}) + " " + text);
 }
 
+void setControlTooltip(int control, const std::u16string& text)
+{
+    const std::string shown = scriptedUtf8(text);
+    if (ScriptedControl* c = liveControl(control, "setControlTooltip"))
+        c->tooltip = shown;
+    record("setControlTooltip" + numbers({control}) + " " + shown);
+}
+
 void createListBox(int control, int window, int x, int y, int width, int height)
 {
     ScriptedControl c;
@@ -558,16 +596,24 @@ std::optional<Picture> typeIconPicture(const std::string& name)
     return it->second;
 }
 
-bool folderReadyForListing(const std::string& folder)
+std::u16string widePath(const std::string& path)
 {
-    record("folderReadyForListing " + folder);
-    return scriptedUi.unreadyFolders.count(folder) == 0;
+    const std::wstring wide = wideFrom1252(path);
+    return std::u16string(wide.begin(), wide.end());
 }
 
-std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& folder, std::size_t limit)
+bool folderReadyForListing(const std::u16string& folder)
 {
-    record("listFolderEntries " + folder);
-    auto it = scriptedUi.folders.find(folder);
+    const std::string path = scriptedUtf8(folder);
+    record("folderReadyForListing " + path);
+    return scriptedUi.unreadyFolders.count(path) == 0;
+}
+
+std::optional<std::vector<FolderEntry>> listFolderEntries(const std::u16string& folder, std::size_t limit)
+{
+    const std::string path = scriptedUtf8(folder);
+    record("listFolderEntries " + path);
+    auto it = scriptedUi.folders.find(path);
     if (it == scriptedUi.folders.end())
         return std::nullopt;
     std::vector<FolderEntry> entries = it->second;
@@ -576,36 +622,78 @@ std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& fol
     return entries;
 }
 
+// Each path asked as by shellIconPicture, in order; a late one answers nothing.
+std::vector<EntryIcon> shellIconPictures(const std::vector<std::u16string>& paths, int deadlineMs)
+{
+    record("iconsWithin " + std::to_string(deadlineMs) + " " + std::to_string(paths.size()));
+    std::vector<EntryIcon> found;
+    for (const std::u16string& path : paths) {
+        const std::string shown = scriptedUtf8(path);
+        std::optional<Picture> picture = shellIconPicture(shown);
+        const bool late = scriptedUi.lateIcons.count(shown) == 1;
+        found.push_back({!late, late ? std::nullopt : std::move(picture)});
+    }
+    return found;
+}
+
+std::optional<Picture> typeIconPicture(const std::u16string& name, bool isFolder)
+{
+    const std::string shown = scriptedUtf8(name);
+    record("typeIconPicture " + shown + (isFolder ? " folder" : ""));
+    auto it = scriptedUi.typeIcons.find(shown);
+    if (it == scriptedUi.typeIcons.end())
+        return std::nullopt;
+    return it->second;
+}
+
+bool shortcutTargetIsLocal(const std::u16string& link)
+{
+    const std::string path = scriptedUtf8(link);
+    record("shortcutTargetIsLocal " + path);
+    return scriptedUi.localShortcuts.count(path) == 1;
+}
+
+// The test's own files, their names in UTF-8.
+EntryKind entryKind(const std::u16string& path)
+{
+    std::string native = scriptedUtf8(path);
+    std::replace(native.begin(), native.end(), '\\', '/');
+    struct stat info;
+    if (stat(native.c_str(), &info) != 0)
+        return EntryKind::Gone;
+    return S_ISDIR(info.st_mode) ? EntryKind::Folder : EntryKind::File;
+}
+
 namespace {
 
-// Letters of Windows-1252 with their base letter, the way a sort by name
-// sees "Ä" as an "A" and tells them apart only when all else is equal.
-char baseLetter(unsigned char c)
+// Letters of Latin-1 with their base letter, the way a sort by name sees
+// "Ä" as an "A" and tells them apart only when all else is equal.
+char16_t baseLetter(char16_t c)
 {
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<char>(c - 'A' + 'a');
+    if (c >= u'A' && c <= u'Z')
+        return static_cast<char16_t>(c - u'A' + u'a');
     switch (c) {
     case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC4: case 0xC5: case 0xE0: case 0xE1: case 0xE2: case 0xE3:
     case 0xE4: case 0xE5:
-        return 'a';
+        return u'a';
     case 0xC8: case 0xC9: case 0xCA: case 0xCB: case 0xE8: case 0xE9: case 0xEA: case 0xEB:
-        return 'e';
+        return u'e';
     case 0xD2: case 0xD3: case 0xD4: case 0xD5: case 0xD6: case 0xF2: case 0xF3: case 0xF4: case 0xF5: case 0xF6:
-        return 'o';
+        return u'o';
     case 0xD9: case 0xDA: case 0xDB: case 0xDC: case 0xF9: case 0xFA: case 0xFB: case 0xFC:
-        return 'u';
+        return u'u';
     default:
-        return static_cast<char>(c);
+        return c;
     }
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 } // namespace
 
 // An imitation of the system's order for the tests: runs of digits by their
-// value, letters by their base letter, and the bytes as the last word.
-int compareNamesLogically(const std::string& a, const std::string& b)
+// value, letters by their base letter, and the code units as the last word.
+int compareNamesLogically(const std::u16string& a, const std::u16string& b)
 {
     std::size_t i = 0;
     std::size_t j = 0;
@@ -617,10 +705,10 @@ int compareNamesLogically(const std::string& a, const std::string& b)
                 ++ei;
             while (ej < b.size() && isDigit(b[ej]))
                 ++ej;
-            std::string na = a.substr(i, ei - i);
-            std::string nb = b.substr(j, ej - j);
-            na.erase(0, std::min(na.find_first_not_of('0'), na.size()));
-            nb.erase(0, std::min(nb.find_first_not_of('0'), nb.size()));
+            std::u16string na = a.substr(i, ei - i);
+            std::u16string nb = b.substr(j, ej - j);
+            na.erase(0, std::min(na.find_first_not_of(u'0'), na.size()));
+            nb.erase(0, std::min(nb.find_first_not_of(u'0'), nb.size()));
             if (na.size() != nb.size())
                 return na.size() < nb.size() ? -1 : 1;
             if (na != nb)
@@ -629,10 +717,10 @@ int compareNamesLogically(const std::string& a, const std::string& b)
             j = ej;
             continue;
         }
-        const char ca = baseLetter(static_cast<unsigned char>(a[i]));
-        const char cb = baseLetter(static_cast<unsigned char>(b[j]));
+        const char16_t ca = baseLetter(a[i]);
+        const char16_t cb = baseLetter(b[j]);
         if (ca != cb)
-            return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb) ? -1 : 1;
+            return ca < cb ? -1 : 1;
         ++i;
         ++j;
     }
@@ -669,6 +757,19 @@ bool openFolder(const std::string& folder)
     record("openFolder " + folder);
     return scriptedUi.shellExecuteSucceeds;
 }
+
+// The wide starts log as the others, in UTF-8.
+bool createProcess(const std::u16string& commandLine, const std::u16string& workingFolder)
+{
+    return createProcess(scriptedUtf8(commandLine), scriptedUtf8(workingFolder));
+}
+
+bool shellExecute(const std::u16string& file, const std::u16string& parameter, const std::u16string& folder)
+{
+    return shellExecute(scriptedUtf8(file), scriptedUtf8(parameter), scriptedUtf8(folder));
+}
+
+bool openFolder(const std::u16string& folder) { return openFolder(scriptedUtf8(folder)); }
 
 StartedProgram startedProgram()
 {
@@ -765,6 +866,11 @@ void copyIntoFolder(const std::vector<std::string>& items, const std::string& fo
     record(line);
 }
 
+void copyIntoFolder(const std::vector<std::string>& items, const std::u16string& folder)
+{
+    copyIntoFolder(items, scriptedUtf8(folder));
+}
+
 // The notification area and start with Windows.
 
 TrayAdd addTrayIcon(const std::string& tip)
@@ -819,15 +925,26 @@ bool trayRestarted()
 
 std::string programFile() { return scriptedUi.programFile; }
 
+std::u16string programFileWide() { return widePath(scriptedUi.programFile); }
+
 std::string startupFolder() { return scriptedUi.startupFolder; }
 
-// The double's links: a marker line, the target and the working folder.
-std::optional<std::string> shellLinkBytes(const std::string& target, const std::string& workingFolder)
+// The double's links: a marker line, the target and the working folder, in
+// the code page as the system reads a link's target back.
+std::optional<std::string> shellLinkBytes(const std::u16string& target, const std::u16string& workingFolder)
 {
-    record("shellLinkBytes " + target + "|" + workingFolder);
+    const auto codePage = [](const std::u16string& text) {
+        std::string bytes;
+        for (const char16_t c : text)
+            bytes += byteFrom1252Table(c);
+        return bytes;
+    };
+    const std::string path = codePage(target);
+    const std::string folder = codePage(workingFolder);
+    record("shellLinkBytes " + path + "|" + folder);
     if (!scriptedUi.shellLinksWork)
         return std::nullopt;
-    return "scripted link\n" + target + "\n" + workingFolder;
+    return "scripted link\n" + path + "\n" + folder;
 }
 
 std::optional<std::string> shellLinkTarget(const std::string& bytes)

@@ -79,9 +79,16 @@ struct ScriptedUi {
     // to the moment of the input or timed event that ended it.
     std::uint64_t clock = 1000;
     int menuShowDelay = 400;
-    // Folder listings by folder path; a folder not here cannot be read.
+    // Folder listings by folder path; a folder not here cannot be read. The
+    // folder ring's wide paths and names are written here, in the log and in
+    // tooltips as UTF-8; the double takes a code-page path as Windows-1252.
     std::map<std::string, std::vector<FolderEntry>> folders;
     std::set<std::string> unreadyFolders; // folderReadyForListing answers false
+    // Shortcuts whose target lies on a local fixed drive by way of nothing
+    // that leads elsewhere; every other link's does not.
+    std::set<std::string> localShortcuts;
+    // Entries whose own icon comes after the deadline of shellIconPictures.
+    std::set<std::string> lateIcons;
     ScreenPoint cursor;
     std::deque<BoxAnswer> boxAnswers;    // messageBox answers; Ok or No once empty
     std::deque<std::string> fileChoices; // chooseProgramFile answers; "" once empty
@@ -167,5 +174,7 @@ void resetScriptedUi();
 // The end-of-session notice as a window gets it; ending false is a session
 // end that was called off, closeApp a request to close this program alone.
 void endScriptedSession(bool ending, bool closeApp = false);
+// UTF-16 as UTF-8; a lone surrogate as the three bytes of its value.
+std::string scriptedUtf8(const std::u16string& text);
 // Log lines that start with prefix, in order.
 std::vector<std::string> scriptedCalls(const std::string& prefix);

@@ -99,6 +99,7 @@ void createPictureControl(int control, int window, int x, int y, int width, int 
 // nullptr draws nothing and keeps the size.
 void setControlPicture(int control, const Picture* picture);
 void setControlTooltip(int control, const std::string& text);
+void setControlTooltip(int control, const std::u16string& text);
 void createListBox(int control, int window, int x, int y, int width, int height);
 void listBoxAppend(int control, const std::string& text);
 int listBoxSelection(int control); // -1 when no row is selected
@@ -166,22 +167,51 @@ std::optional<Picture> shellIconPicture(const std::string& path);
 // The same for every file of a name's type (documents), asked without
 // reading the file or its folder.
 std::optional<Picture> typeIconPicture(const std::string& name);
-// One entry of a folder as Explorer lists it.
+
+// Folder rings. A folder ring writes nothing, so it never needs the code
+// page: names and paths are UTF-16 exactly as the file system holds them, and
+// every call below that takes one uses the system's wide functions.
+//
+// A path in the system's code page (a slot's) in UTF-16.
+std::u16string widePath(const std::string& path);
+// One entry of a folder as Explorer lists it, with what the listing tells
+// about where its contents are.
 struct FolderEntry {
-    std::string name;
+    std::u16string name;
     bool isFolder = false;
-    bool hidden = false; // the hidden or the system attribute
+    bool hidden = false;       // the hidden or the system attribute
+    bool remote = false;         // online-only or offline: reading it downloads or waits
+    bool reparsePoint = false;   // a junction, link, cloud placeholder or the like
+    bool linksElsewhere = false; // a junction or symbolic link: it may lead to another drive or a server
 };
 // False for paths on a server (\\server\...), on network drives and on
 // drives that are not ready: listing them could stop the program for seconds.
-bool folderReadyForListing(const std::string& folder);
+bool folderReadyForListing(const std::u16string& folder);
 // The entries of a folder ("folder\"), without "." and "..", at most limit
-// of them; nullopt when it cannot be read. Names that the code page cannot
-// hold come by their short name, or are left out when they have none.
-std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& folder, std::size_t limit);
+// of them; nullopt when it cannot be read.
+std::optional<std::vector<FolderEntry>> listFolderEntries(const std::u16string& folder, std::size_t limit);
 // Below, equal to or above zero as Explorer orders two names: numbers by
 // their value, letters without regard to case.
-int compareNamesLogically(const std::string& a, const std::string& b);
+int compareNamesLogically(const std::u16string& a, const std::u16string& b);
+// The shell icons of entries by their paths, as shellIconPicture, asked off
+// the calling thread: an icon that has not come within deadlineMs is late,
+// and the caller goes on without it. No box of the system ("no disk") comes
+// up while they are asked.
+struct EntryIcon {
+    bool inTime = false;
+    std::optional<Picture> picture; // in time: the icon, or none when there is none
+};
+std::vector<EntryIcon> shellIconPictures(const std::vector<std::u16string>& paths, int deadlineMs);
+// The icon of every file, or every folder, of a name's type, as
+// typeIconPicture: nothing is read.
+std::optional<Picture> typeIconPicture(const std::u16string& name, bool isFolder);
+// Whether a shortcut (.lnk) leads to a local fixed drive, by way of no
+// junction, link or online-only folder, so that its own icon can be read
+// without waiting. The link is read, never resolved.
+bool shortcutTargetIsLocal(const std::u16string& link);
+// Whether an entry is there, and as what.
+enum class EntryKind { Gone, File, Folder };
+EntryKind entryKind(const std::u16string& path);
 // BMP or icon files read by the system; nullopt for anything else.
 std::optional<Picture> loadSystemPicture(const std::string& path);
 // Starting programs. The click that leads to a start went to the ring, which
@@ -193,9 +223,13 @@ void takeForeground();
 bool createProcess(const std::string& commandLine, const std::string& workingFolder);
 // ShellExecuteExA with the default verb.
 bool shellExecute(const std::string& file, const std::string& parameter, const std::string& folder);
+// The same with exact names: CreateProcessW and ShellExecuteExW.
+bool createProcess(const std::u16string& commandLine, const std::u16string& workingFolder);
+bool shellExecute(const std::u16string& file, const std::u16string& parameter, const std::u16string& folder);
 // ShellExecuteExA with the folder and the open verb: Explorer, or the file
 // manager the user made the default for folders.
 bool openFolder(const std::string& folder);
+bool openFolder(const std::u16string& folder);
 // What became of the latest start while velquor holds the foreground for it.
 enum class StartedProgram {
     Starting, // still on its way
@@ -249,6 +283,7 @@ void raiseWindow(int window);
 // Copies files and folders into a folder with the system's own operation:
 // its progress, its questions on name clashes, undo allowed; never moves.
 void copyIntoFolder(const std::vector<std::string>& items, const std::string& folder);
+void copyIntoFolder(const std::vector<std::string>& items, const std::u16string& folder);
 
 // The notification area and start with Windows.
 // The program icon in the notification area, owned by the anchor window, with
@@ -274,8 +309,10 @@ bool trayRestarted();
 // backslash); in the system's code page, empty when unknown.
 std::string programFile();
 std::string startupFolder();
+// This program's file by its exact name, for a link to it; empty when unknown.
+std::u16string programFileWide();
 // A shell link (.lnk) to target that starts in workingFolder, as the bytes of
 // its file; nullopt when the shell cannot make one.
-std::optional<std::string> shellLinkBytes(const std::string& target, const std::string& workingFolder);
+std::optional<std::string> shellLinkBytes(const std::u16string& target, const std::u16string& workingFolder);
 // The target of a shell link's bytes; nullopt when they are none.
 std::optional<std::string> shellLinkTarget(const std::string& bytes);

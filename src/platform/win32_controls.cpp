@@ -346,19 +346,29 @@ void setControlPicture(int control, const Picture* picture)
     InvalidateRect(state.hwnd, nullptr, TRUE);
 }
 
-void setControlTooltip(int control, const std::string& text)
+namespace {
+
+// The tooltip of a control; false when there is no tooltip window.
+bool ensureTooltip()
 {
-    auto it = controls.find(control);
-    if (it == controls.end())
-        return;
     if (!tooltip) {
         tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                   windowHandle(ANCHOR_WINDOW), nullptr, instance, nullptr);
         if (!tooltip)
-            return;
+            return false;
         SetWindowPos(tooltip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
+    return true;
+}
+
+} // namespace
+
+void setControlTooltip(int control, const std::string& text)
+{
+    auto it = controls.find(control);
+    if (it == controls.end() || !ensureTooltip())
+        return;
     TOOLINFOA tool{};
     tool.cbSize = TTTOOLINFOA_V2_SIZE;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -370,6 +380,29 @@ void setControlTooltip(int control, const std::string& text)
         SendMessageA(tooltip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
     } else {
         it->second.hasTool = SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
+    }
+}
+
+void setControlTooltip(int control, const std::u16string& text)
+{
+    // A folder-ring entry's exact name: the tooltip control keeps its texts
+    // in UTF-16 and takes the W messages whatever its window's class.
+    // https://learn.microsoft.com/windows/win32/controls/ttm-addtool
+    auto it = controls.find(control);
+    if (it == controls.end() || !ensureTooltip())
+        return;
+    std::wstring wide(text.begin(), text.end());
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(it->second.hwnd);
+    tool.uId = reinterpret_cast<UINT_PTR>(it->second.hwnd);
+    tool.hinst = instance;
+    tool.lpszText = wide.data();
+    if (it->second.hasTool) {
+        SendMessageW(tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    } else {
+        it->second.hasTool = SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
     }
 }
 

@@ -48,28 +48,36 @@ void takeDrop(HWND control, int number, HDROP drop)
 
 void copyIntoFolder(const std::vector<std::string>& items, const std::string& folder)
 {
-    // Both lists end with an empty name: each name and the list end in a zero.
-    std::string from;
+    // The system's A function converts by the code page likewise.
+    copyIntoFolder(items, widePath(folder));
+}
+
+void copyIntoFolder(const std::vector<std::string>& items, const std::u16string& folder)
+{
+    // A folder-ring entry's folder by its exact name, the items as dropped:
+    // SHFileOperationW takes both as UTF-16, each name and the list ending in
+    // a zero. The ring is out of sight and disabled as for a box while the
+    // operation asks or shows progress. Its windows belong to the hidden
+    // anchor, which takes the foreground for them (the drop went to velquor),
+    // and the keyboard goes back afterwards.
+    // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shfileoperationw
+    std::wstring from;
     for (const std::string& item : items)
-        from.append(item).push_back('\0');
-    std::string to = folder;
-    to.push_back('\0');
-    // The ring is out of sight and disabled as for a box while the operation
-    // asks or shows progress. Its windows belong to the hidden anchor, which
-    // takes the foreground for them (the drop went to velquor), and the
-    // keyboard goes back afterwards.
+        from.append(wideFromCodePage(item)).push_back(L'\0');
+    std::wstring to(folder.begin(), folder.end());
+    to.push_back(L'\0');
     HWND ring = windowHandle(RING_WINDOW);
     HWND anchor = windowHandle(ANCHOR_WINDOW);
     HWND before = GetForegroundWindow();
     const bool wasEnabled = ring && !EnableWindow(ring, FALSE);
     SetForegroundWindow(anchor);
-    SHFILEOPSTRUCTA operation{};
+    SHFILEOPSTRUCTW operation{};
     operation.hwnd = anchor;
     operation.wFunc = FO_COPY;
     operation.pFrom = from.c_str();
     operation.pTo = to.c_str();
     operation.fFlags = FOF_ALLOWUNDO;
-    SHFileOperationA(&operation);
+    SHFileOperationW(&operation);
     if (wasEnabled)
         EnableWindow(ring, TRUE);
     win32::returnForeground(before);

@@ -7,8 +7,14 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/files.h"
@@ -232,33 +238,70 @@ struct QuietErrors {
     QuietErrors& operator=(const QuietErrors&) = delete;
 };
 
+// Contents that are not on this machine: reading them downloads them from a
+// cloud provider or waits for offline storage.
+// The values are Microsoft's; the MinGW headers lack the two recall ones.
+// https://learn.microsoft.com/windows/win32/fileio/file-attribute-constants
+constexpr DWORD RECALL_ON_OPEN = 0x00040000;        // FILE_ATTRIBUTE_RECALL_ON_OPEN
+constexpr DWORD RECALL_ON_DATA_ACCESS = 0x00400000; // FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS
+constexpr DWORD REMOTE_ATTRIBUTES = RECALL_ON_DATA_ACCESS | RECALL_ON_OPEN | FILE_ATTRIBUTE_OFFLINE;
+
+// A shortcut file's bytes, opened by its exact name; nullopt when it cannot
+// be read or is far larger than any link.
+std::optional<std::string> readLinkFile(const std::wstring& path)
+{
+    // https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-createfilew
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::optional<std::string> bytes;
+    LARGE_INTEGER size{};
+    DWORD read = 0;
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= 1024 * 1024) {
+        bytes.emplace(static_cast<std::size_t>(size.QuadPart), '\0');
+        if (!ReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr) || read != bytes->size())
+            bytes.reset();
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
 } // namespace
 
-bool folderReadyForListing(const std::string& folder)
+std::u16string widePath(const std::string& path) { return u16Of(wideFromCodePage(path)); }
+
+bool folderReadyForListing(const std::u16string& folder)
 {
     // A server that does not answer holds a listing for many seconds, and so
     // does a drive mapped to one; only local drives are listed.
-    // https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-getdrivetypea
-    if (folder.size() < 3 || folder[1] != ':' || folder[2] != '\\')
+    // https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-getdrivetypew
+    if (folder.size() < 3 || folder[1] != u':' || folder[2] != u'\\')
         return false;
-    const std::string root = folder.substr(0, 3);
-    const UINT type = GetDriveTypeA(root.c_str());
+    const std::wstring root = wideOf(folder.substr(0, 3));
+    const UINT type = GetDriveTypeW(root.c_str());
     if (type == DRIVE_FIXED || type == DRIVE_RAMDISK)
         return true;
     if (type != DRIVE_REMOVABLE && type != DRIVE_CDROM)
         return false;
     // A drive without its medium answers at once that it is not ready.
     QuietErrors quiet;
-    return GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0) != FALSE;
+    return GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0) != FALSE;
 }
 
-std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& folder, std::size_t limit)
+std::optional<std::vector<FolderEntry>> listFolderEntries(const std::u16string& folder, std::size_t limit)
 {
-    // Read by the W function: an A name of a file whose letters the code page
-    // lacks is a best-fit look-alike that names another file or none.
+    // The names exactly as the volume holds them: an A name of a file whose
+    // letters the code page lacks is a look-alike or holds '?', and a volume
+    // without short names has nothing else to offer.
+    // The pattern is the folder and "*" alone: a path holding a wildcard
+    // (a '?' that stood for a letter the code page lacks) would list another folder.
+    // https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-findfirstfileexw
+    if (folder.find_first_of(u"*?") != std::u16string::npos)
+        return std::nullopt;
     QuietErrors quiet;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW((wideFromCodePage(folder) + L"*").c_str(), FindExInfoBasic, &found,
+    HANDLE search = FindFirstFileExW((wideOf(folder) + L"*").c_str(), FindExInfoBasic, &found,
                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE)
         return std::nullopt;
@@ -266,21 +309,21 @@ std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& fol
     try {
         entries.emplace();
         do {
-            const std::wstring wide = found.cFileName;
-            if (wide == L"." || wide == L"..")
+            const std::u16string name = u16Of(found.cFileName);
+            if (name == u"." || name == u"..")
                 continue;
-            // FindExInfoBasic leaves the short name out; asked for by path when needed.
-            std::optional<std::string> name = inCodePage(wide);
-            if (!name) {
-                const std::string shortPath = codePagePath(wideFromCodePage(folder) + wide);
-                const std::size_t slash = shortPath.rfind('\\');
-                if (shortPath.empty() || slash == std::string::npos)
-                    continue;
-                name = shortPath.substr(slash + 1);
-            }
+            // The listing's attributes say where the contents are, without
+            // touching them: online-only files are downloaded when read. A
+            // reparse point's tag comes with it; junctions and symbolic links
+            // are name surrogates, cloud placeholders are not.
+            // https://learn.microsoft.com/windows/win32/fileio/file-attribute-constants
+            // https://learn.microsoft.com/windows/win32/api/minwinbase/ns-minwinbase-win32_find_dataw
             const DWORD attributes = found.dwFileAttributes;
-            entries->push_back({*name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                                (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
+            const bool reparse = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            entries->push_back({name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                                (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0,
+                                (attributes & REMOTE_ATTRIBUTES) != 0, reparse,
+                                reparse && IsReparseTagNameSurrogate(found.dwReserved0) != 0});
         } while (entries->size() < limit && FindNextFileW(search, &found));
     } catch (const std::bad_alloc&) {
         entries.reset();
@@ -289,11 +332,62 @@ std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& fol
     return entries;
 }
 
-int compareNamesLogically(const std::string& a, const std::string& b)
+int compareNamesLogically(const std::u16string& a, const std::u16string& b)
 {
     // Explorer's own order of names.
     // https://learn.microsoft.com/windows/win32/api/shlwapi/nf-shlwapi-strcmplogicalw
-    return StrCmpLogicalW(wideFromCodePage(a).c_str(), wideFromCodePage(b).c_str());
+    return StrCmpLogicalW(wideOf(a).c_str(), wideOf(b).c_str());
+}
+
+bool shortcutTargetIsLocal(const std::u16string& link)
+{
+    QuietErrors quiet;
+    const std::optional<std::string> bytes = readLinkFile(wideOf(link));
+    const std::optional<std::wstring> stored = bytes ? linkTargetOf(*bytes) : std::nullopt;
+    if (!stored)
+        return false;
+    // Links to programs often keep "%ProgramFiles%\..." as they were made.
+    // https://learn.microsoft.com/windows/win32/api/processenv/nf-processenv-expandenvironmentstringsw
+    std::wstring target(32768, L'\0');
+    const DWORD length = ExpandEnvironmentStringsW(stored->c_str(), target.data(), static_cast<DWORD>(target.size()));
+    if (length == 0 || length > target.size())
+        return false;
+    target.resize(length - 1);
+    // The shell reads a shortcut's icon from its target: only a local fixed
+    // drive answers at once.
+    // https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-getdrivetypew
+    if (target.size() < 3 || target[1] != L':' || target[2] != L'\\')
+        return false;
+    const UINT type = GetDriveTypeW(target.substr(0, 3).c_str());
+    if (type != DRIVE_FIXED && type != DRIVE_RAMDISK)
+        return false;
+    // A junction or symbolic link on the way can lead to a server, and an
+    // online-only folder or file is downloaded when its icon is read. Each
+    // step is looked at before the next is entered; the attributes of a link
+    // are its own, never its target's.
+    // https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-getfileattributesw
+    for (std::size_t end = 3; end < target.size();) {
+        std::size_t next = target.find(L'\\', end);
+        if (next == std::wstring::npos)
+            next = target.size();
+        const DWORD attributes = GetFileAttributesW(target.substr(0, next).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & (REMOTE_ATTRIBUTES | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+            return false;
+        end = next + 1;
+    }
+    return true;
+}
+
+EntryKind entryKind(const std::u16string& path)
+{
+    // By the exact name, never a search pattern.
+    // https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-getfileattributesw
+    QuietErrors quiet;
+    const DWORD attributes = GetFileAttributesW(wideOf(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return EntryKind::Gone;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder : EntryKind::File;
 }
 
 std::string shellProfileFolder()
@@ -347,6 +441,108 @@ std::optional<Picture> typeIconPicture(const std::string& name)
     initialiseCom();
     SHFILEINFOA info{};
     SHGetFileInfoA(name.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof(info), SHGFI_ICON | SHGFI_USEFILEATTRIBUTES);
+    if (!info.hIcon)
+        return std::nullopt;
+    return captureIcon(info.hIcon);
+}
+
+namespace {
+
+// A batch of icons asked on a thread of its own; whoever is last to let go
+// of it (the asking thread at its deadline, or the worker) frees it.
+struct IconBatch {
+    std::mutex lock;
+    std::condition_variable progress;
+    std::vector<std::wstring> paths;
+    std::vector<HICON> icons; // in the order of paths, as far as asked
+    bool abandoned = false;   // the asker went on: later icons are destroyed
+};
+
+void askIcons(std::shared_ptr<IconBatch> batch)
+{
+    // The shell's icon handlers are COM objects and want an apartment on
+    // this thread; a removable drive that lost its medium since the listing
+    // raises no box here either.
+    // https://learn.microsoft.com/windows/win32/api/combaseapi/nf-combaseapi-coinitializeex
+    // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shgetfileinfow
+    using InitialiseFunction = HRESULT(WINAPI*)(LPVOID, DWORD);
+    using UninitialiseFunction = void(WINAPI*)();
+    HMODULE ole32 = loadSystemLibrary("ole32.dll");
+    auto initialise = ole32 ? procAddress<InitialiseFunction>(ole32, "CoInitializeEx") : nullptr;
+    auto uninitialise = ole32 ? procAddress<UninitialiseFunction>(ole32, "CoUninitialize") : nullptr;
+    const bool com =
+        initialise && uninitialise && SUCCEEDED(initialise(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+    {
+        QuietErrors quiet;
+        for (const std::wstring& path : batch->paths) {
+            SHFILEINFOW info{};
+            SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_ICON);
+            std::lock_guard<std::mutex> hold(batch->lock);
+            if (batch->abandoned) {
+                if (info.hIcon)
+                    DestroyIcon(info.hIcon);
+                continue;
+            }
+            batch->icons.push_back(info.hIcon);
+            batch->progress.notify_one();
+        }
+    }
+    if (com)
+        uninitialise();
+    if (ole32)
+        FreeLibrary(ole32);
+}
+
+} // namespace
+
+std::vector<EntryIcon> shellIconPictures(const std::vector<std::u16string>& paths, int deadlineMs)
+{
+    std::vector<EntryIcon> found(paths.size());
+    if (paths.empty())
+        return found;
+    auto batch = std::make_shared<IconBatch>();
+    for (const std::u16string& path : paths)
+        batch->paths.push_back(wideOf(path));
+    // An icon handle may be drawn by any thread of the process: the worker
+    // only asks, the pictures are drawn here.
+    try {
+        std::thread(askIcons, batch).detach();
+    } catch (const std::system_error&) {
+        return found; // no thread: every icon late, the type's stands in
+    }
+    std::vector<HICON> icons;
+    {
+        std::unique_lock<std::mutex> hold(batch->lock);
+        batch->progress.wait_for(hold, std::chrono::milliseconds(deadlineMs),
+                                 [&] { return batch->icons.size() == batch->paths.size(); });
+        icons = batch->icons;
+        batch->abandoned = true;
+    }
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        found[i].inTime = true;
+        try {
+            if (icons[i])
+                found[i].picture = captureIcon(icons[i]);
+        } catch (...) {
+            // captureIcon released its own; the others go too.
+            for (std::size_t k = i + 1; k < icons.size(); ++k)
+                if (icons[k])
+                    DestroyIcon(icons[k]);
+            throw;
+        }
+    }
+    return found;
+}
+
+std::optional<Picture> typeIconPicture(const std::u16string& name, bool isFolder)
+{
+    // SHGFI_USEFILEATTRIBUTES: the shell goes by the name and the attributes
+    // given, and never touches the entry.
+    // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shgetfileinfow
+    initialiseCom();
+    SHFILEINFOW info{};
+    SHGetFileInfoW(wideOf(name).c_str(), isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info,
+                   sizeof(info), SHGFI_ICON | SHGFI_USEFILEATTRIBUTES);
     if (!info.hIcon)
         return std::nullopt;
     return captureIcon(info.hIcon);
@@ -468,3 +664,64 @@ bool openFolder(const std::string& folder)
     SHELLEXECUTEINFOA execute = shellExecuteInfo("open", folder, "", "");
     return runShellExecute(execute);
 }
+
+// Folder-ring entries go by their exact names, through the wide functions:
+// an A path may hold '?' or a look-alike for a letter the code page lacks
+// and so name another file or none.
+bool createProcess(const std::u16string& commandLine, const std::u16string& workingFolder)
+{
+    // CreateProcessW may write into the command line.
+    // https://learn.microsoft.com/windows/win32/api/processthreadsapi/nf-processthreadsapi-createprocessw
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    const std::wstring folder = wideOf(workingFolder);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process{};
+    allowForeground();
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    watchStart(process.hProcess);
+    return true;
+}
+
+namespace {
+
+bool runShellExecute(const wchar_t* verb, const std::u16string& file, const std::u16string& parameter,
+                     const std::u16string& folder)
+{
+    // As the A start: the shell's own help for a broken shortcut stays
+    // (no SEE_MASK_FLAG_NO_UI), and it may hand the start to a COM handler.
+    // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shellexecuteexw
+    const std::wstring wideFile = wideOf(file);
+    const std::wstring wideParameter = wideOf(parameter);
+    const std::wstring wideFolder = wideOf(folder);
+    SHELLEXECUTEINFOW execute{};
+    execute.cbSize = sizeof(execute);
+    execute.fMask = SEE_MASK_NOCLOSEPROCESS;
+    execute.hwnd = nullptr;
+    execute.lpVerb = verb;
+    execute.lpFile = wideFile.c_str();
+    execute.lpParameters = wideParameter.c_str();
+    execute.lpDirectory = wideFolder.empty() ? nullptr : wideFolder.c_str();
+    execute.nShow = SW_SHOWNORMAL;
+    initialiseCom();
+    allowForeground();
+    if (!ShellExecuteExW(&execute))
+        return false;
+    watchStart(execute.hProcess);
+    return true;
+}
+
+} // namespace
+
+bool shellExecute(const std::u16string& file, const std::u16string& parameter, const std::u16string& folder)
+{
+    return runShellExecute(nullptr, file, parameter, folder);
+}
+
+bool openFolder(const std::u16string& folder) { return runShellExecute(L"open", folder, u"", u""); }

@@ -241,14 +241,22 @@ void checkMenuEntry(int menu, int id, bool checked)
                       MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
-std::string programFile()
+std::u16string programFileWide()
 {
+    // The whole path whatever its length, and its letters whatever the code page.
+    // https://learn.microsoft.com/windows/win32/api/libloaderapi/nf-libloaderapi-getmodulefilenamew
     std::wstring path(32768, L'\0');
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0 || length >= path.size())
-        return std::string();
+        return std::u16string();
     path.resize(length);
-    return codePagePath(path);
+    return u16Of(path);
+}
+
+std::string programFile()
+{
+    const std::u16string path = programFileWide();
+    return path.empty() ? std::string() : codePagePath(wideOf(path));
 }
 
 std::string startupFolder()
@@ -269,7 +277,7 @@ std::string startupFolder()
     return folder;
 }
 
-std::optional<std::string> shellLinkBytes(const std::string& target, const std::string& workingFolder)
+std::optional<std::string> shellLinkBytes(const std::u16string& target, const std::u16string& workingFolder)
 {
     // The shell link is a COM object of the shell; it writes itself into a
     // stream in memory, and the file is then written as every other file is.
@@ -277,8 +285,10 @@ std::optional<std::string> shellLinkBytes(const std::string& target, const std::
     initialiseCom();
     Ole32 ole;
     LinkObjects objects;
-    if (!makeLinkObjects(ole, objects) || FAILED(objects.link->SetPath(wideFromCodePage(target).c_str())) ||
-        FAILED(objects.link->SetWorkingDirectory(wideFromCodePage(workingFolder).c_str())) ||
+    // The exact names: a path through the code page could name a short name
+    // that a volume without them lacks, or hold '?'.
+    if (!makeLinkObjects(ole, objects) || FAILED(objects.link->SetPath(wideOf(target).c_str())) ||
+        FAILED(objects.link->SetWorkingDirectory(wideOf(workingFolder).c_str())) ||
         FAILED(objects.persist->Save(objects.stream, TRUE)))
         return std::nullopt;
     ULARGE_INTEGER end{};
@@ -293,7 +303,7 @@ std::optional<std::string> shellLinkBytes(const std::string& target, const std::
     return bytes;
 }
 
-std::optional<std::string> shellLinkTarget(const std::string& bytes)
+std::optional<std::wstring> linkTargetOf(const std::string& bytes)
 {
     initialiseCom();
     Ole32 ole;
@@ -305,9 +315,27 @@ std::optional<std::string> shellLinkTarget(const std::string& bytes)
         written != bytes.size() || FAILED(objects.stream->Seek(zero, STREAM_SEEK_SET, nullptr)) ||
         FAILED(objects.persist->Load(objects.stream)))
         return std::nullopt;
-    // The path as stored: GetPath neither resolves nor searches.
+    // The path as stored, never resolved or searched, so no server and no
+    // drive is asked. The item list holds the exact long names; the path
+    // beside it may hold them only in the code page (with '?' or look-alikes).
+    // https://learn.microsoft.com/windows/win32/api/shobjidl_core/nf-shobjidl_core-ishelllinkw-getidlist
+    // https://learn.microsoft.com/windows/win32/api/shlobj_core/nf-shlobj_core-shgetpathfromidlistw
     wchar_t path[MAX_PATH] = L"";
+    PIDLIST_ABSOLUTE items = nullptr;
+    if (objects.link->GetIDList(&items) == S_OK && items) {
+        const bool named = SHGetPathFromIDListW(items, path) && path[0] != L'\0';
+        ILFree(items);
+        if (named)
+            return std::wstring(path);
+    }
+    // https://learn.microsoft.com/windows/win32/api/shobjidl_core/nf-shobjidl_core-ishelllinkw-getpath
     if (objects.link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK || path[0] == L'\0')
         return std::nullopt;
-    return codePagePath(path);
+    return std::wstring(path);
+}
+
+std::optional<std::string> shellLinkTarget(const std::string& bytes)
+{
+    const std::optional<std::wstring> path = linkTargetOf(bytes);
+    return path ? std::optional<std::string>(codePagePath(*path)) : std::nullopt;
 }

@@ -35,6 +35,12 @@ std::optional<Picture> captureIcon(HICON icon);
 std::string codePagePath(const std::wstring& path);
 // A path in the system's code page as UTF-16.
 std::wstring wideFromCodePage(const std::string& text);
+// The seam's UTF-16 texts and the system's: the same code units.
+inline std::wstring wideOf(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+inline std::u16string u16Of(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
+// The target a shell link's bytes name, as stored (never resolved); nullopt
+// when they are no link or name no path.
+std::optional<std::wstring> linkTargetOf(const std::string& bytes);
 
 // What shellExecute hands to ShellExecuteExA; its texts point into the
 // arguments, which must outlive it.

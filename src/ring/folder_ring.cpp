@@ -11,7 +11,6 @@
 #include "ring/ring_geometry.h"
 #include "ring/ring_window.h"
 #include "skin/face.h"
-#include "store/paths.h"
 #include "store/picture_handles.h"
 #include "store/settings.h"
 #include "store/slot_table.h"
@@ -66,32 +65,59 @@ ScreenPoint centreOf(int control)
 }
 
 // Lower-case extension of a file name, without its dot; empty without one.
-std::string extensionOf(const std::string& name)
+// Letters outside ASCII stay as they are, so that no such extension matches a known one.
+std::u16string extensionOf(const std::u16string& name)
 {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.find('\\', dot) != std::string::npos)
-        return "";
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::size_t dot = name.rfind(u'.');
+    if (dot == std::u16string::npos || name.find(u'\\', dot) != std::u16string::npos)
+        return u"";
+    std::u16string extension = name.substr(dot + 1);
+    for (char16_t& c : extension)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
     return extension;
 }
 
-// Whether a file's icon is its type's, the same for every file of that type
-// (documents), or its own (programs, shortcuts, icon files and the like).
-bool iconOfItsType(const FolderItem& item)
+// The last name of a path, a folder's without its backslash.
+std::u16string lastName(const std::u16string& path)
 {
-    static const char* const OWN_ICONS[] = {"exe", "com", "lnk", "url", "pif", "ico", "cur", "ani", "scr", "dll",
-                                            "cpl", "msc", "msi", "appref-ms", "website", "theme", ""};
-    const std::string extension = extensionOf(item.path);
-    return !item.isFolder &&
-           std::none_of(std::begin(OWN_ICONS), std::end(OWN_ICONS), [&](const char* e) { return extension == e; });
+    const std::u16string trimmed = !path.empty() && path.back() == u'\\' ? path.substr(0, path.size() - 1) : path;
+    const std::size_t slash = trimmed.rfind(u'\\');
+    return slash == std::u16string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-std::string asFolder(const std::string& path)
+// Where an entry's face comes from. Nothing a folder ring asks may wait for
+// a server, a drive or a cloud provider: what lies elsewhere, or may, shows
+// its type's icon, asked by name alone.
+enum class IconSource {
+    Type, // by name: the same for every file (or folder) of the type
+    Own   // by path: programs, their shortcuts, icon files, folders
+};
+
+IconSource iconSource(const FolderItem& item)
 {
-    return !path.empty() && path.back() == '\\' ? path : path + '\\';
+    // Online-only and offline entries are downloaded or waited for when the
+    // shell reads their icon; a reparse point may lead anywhere.
+    if (item.remote || item.reparsePoint)
+        return IconSource::Type;
+    if (item.isFolder)
+        return IconSource::Own;
+    const std::u16string extension = extensionOf(item.path);
+    // The shell reads a shortcut's icon from its target.
+    if (extension == u"lnk")
+        return shortcutTargetIsLocal(item.path) ? IconSource::Own : IconSource::Type;
+    // Files whose icon is their own; internet shortcuts (.url, .website) and
+    // DOS ones (.pif) lead where no drive check reaches, and show their type's.
+    static const char16_t* const OWN_ICONS[] = {u"exe", u"com", u"ico", u"cur", u"ani", u"scr", u"dll", u"cpl",
+                                                u"msc", u"msi", u"appref-ms", u"theme", u""};
+    return std::any_of(std::begin(OWN_ICONS), std::end(OWN_ICONS), [&](const char16_t* e) { return extension == e; })
+               ? IconSource::Own
+               : IconSource::Type;
+}
+
+std::u16string asFolder(const std::u16string& path)
+{
+    return !path.empty() && path.back() == u'\\' ? path : path + u'\\';
 }
 
 // The main ring's slots on the screen, around the ring's centre.
@@ -115,10 +141,10 @@ RingOnScreen mainRingOnScreen()
 // on the pointer's monitor. A folder that is gone, cannot be read, is empty,
 // or lies where listing it might hang, opens no ring; nor does one for which
 // the monitor has no room left.
-void openFolderRing(int level, int from, const std::string& path, ScreenPoint centre, ScreenPoint pointer)
+void openFolderRing(int level, int from, const std::u16string& path, ScreenPoint centre, ScreenPoint pointer)
 {
-    const std::string folder = asFolder(path);
-    if (folder.rfind("\\\\", 0) == 0 || folder.rfind("//", 0) == 0 || !folderReadyForListing(folder))
+    const std::u16string folder = asFolder(path);
+    if (folder.rfind(u"\\\\", 0) == 0 || folder.rfind(u"//", 0) == 0 || !folderReadyForListing(folder))
         return;
     std::optional<std::vector<FolderEntry>> entries = listFolderEntries(folder, FOLDER_RING_LISTED);
     if (!entries)
@@ -168,26 +194,42 @@ void openFolderRing(int level, int from, const std::string& path, ScreenPoint ce
                width, height, "", ANCHOR_WINDOW);
     setWindowBackground(window, KEY_COLOUR);
     makeWindowLayered(window, KEY_COLOUR);
-    // Documents of one type share their type's icon: the shell is asked once
-    // per type, by name alone. The faces go once the controls have their copies.
-    std::map<std::string, std::optional<Picture>> typeFaces;
+    // Entries of one type share their type's icon: the shell is asked once
+    // per type, by name alone. The others' own icons are asked together,
+    // with a deadline, after which their type's icon stands in.
+    std::vector<bool> own(static_cast<std::size_t>(count));
+    std::vector<std::u16string> ownPaths;
+    for (int i = 0; i < count; ++i) {
+        const FolderItem& item = ring.items[static_cast<std::size_t>(i)];
+        own[static_cast<std::size_t>(i)] = iconSource(item) == IconSource::Own;
+        if (own[static_cast<std::size_t>(i)])
+            ownPaths.push_back(item.path);
+    }
+    std::vector<EntryIcon> ownIcons = shellIconPictures(ownPaths, FOLDER_RING_ICON_WAIT);
+    std::size_t next = 0;
+    // The faces go once the controls have their copies.
+    std::map<std::u16string, std::optional<Picture>> typeFaces;
     for (int i = 0; i < count; ++i) {
         const FolderItem& item = ring.items[static_cast<std::size_t>(i)];
         const int control = FOLDER_RING_CONTROL + level * FOLDER_RING_SLOTS + i;
         createPictureControl(control, window, ring.slots[static_cast<std::size_t>(i)].x,
                              ring.slots[static_cast<std::size_t>(i)].y, FACE_SIZE, FACE_SIZE);
-        const bool shared = iconOfItsType(item);
-        const auto known = shared ? typeFaces.find(extensionOf(item.path)) : typeFaces.end();
         std::optional<Picture> face;
-        if (known == typeFaces.end()) {
-            std::optional<Picture> icon = shared ? typeIconPicture(item.path.substr(item.path.rfind('\\') + 1))
-                                                 : shellIconPicture(item.path);
-            face = icon ? faceFromIcon(std::move(*icon)) : std::nullopt;
-            if (shared)
-                typeFaces[extensionOf(item.path)] = face;
+        const std::optional<Picture>* shown = &face;
+        EntryIcon* ownIcon = own[static_cast<std::size_t>(i)] ? &ownIcons[next++] : nullptr;
+        if (ownIcon && ownIcon->inTime) {
+            face = ownIcon->picture ? faceFromIcon(std::move(*ownIcon->picture)) : std::nullopt;
+        } else {
+            // A folder's type is no extension; '\\' is in no file's name.
+            const std::u16string type = item.isFolder ? u"\\" : extensionOf(item.path);
+            auto known = typeFaces.find(type);
+            if (known == typeFaces.end()) {
+                std::optional<Picture> icon = typeIconPicture(lastName(item.path), item.isFolder);
+                known = typeFaces.emplace(type, icon ? faceFromIcon(std::move(*icon)) : std::nullopt).first;
+            }
+            shown = &known->second;
         }
-        const std::optional<Picture>& shown = known == typeFaces.end() ? face : known->second;
-        setControlPicture(control, shown ? &*shown : pictureOf(BASE_LAYER));
+        setControlPicture(control, *shown ? &**shown : pictureOf(BASE_LAYER));
         setControlTooltip(control, item.name);
     }
     const ScreenPoint corner = ring.corner;
@@ -202,16 +244,18 @@ void restOn(int control, ScreenPoint pointer)
 {
     // The level of the ring that a folder here would open.
     int level = 0;
-    std::string path;
+    std::u16string path;
     bool opens = false;
     if (isSlotIndex(control)) {
         const SlotRecord& record = slotTable[static_cast<std::size_t>(control)];
-        path = record.path;
+        path = widePath(record.path);
         opens = record.isFolder == 1 && !record.path.empty();
     } else if (const FolderItem* item = folderItemOf(control)) {
         level = ringLevelOf(control) + 1;
         path = item->path;
-        opens = item->isFolder && !item->isTheFolder;
+        // Listing an online-only folder downloads it; a junction or link may
+        // lead to a server.
+        opens = item->isFolder && !item->isTheFolder && !item->remote && !item->linksElsewhere;
     } else {
         return;
     }
@@ -224,22 +268,22 @@ void restOn(int control, ScreenPoint pointer)
 
 } // namespace
 
-std::string entryTooltip(const std::string& name)
+std::u16string entryTooltip(const std::u16string& name)
 {
     if (name.size() <= 4)
         return name;
-    std::string extension = name.substr(name.size() - 4);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    if (extension == ".lnk" || extension == ".url" || extension == ".pif")
+    std::u16string extension = name.substr(name.size() - 4);
+    for (char16_t& c : extension)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    if (extension == u".lnk" || extension == u".url" || extension == u".pif")
         return name.substr(0, name.size() - 4);
     return name;
 }
 
-std::vector<FolderItem> folderRingItems(const std::string& folder, std::vector<FolderEntry> entries)
+std::vector<FolderItem> folderRingItems(const std::u16string& folder, std::vector<FolderEntry> entries)
 {
-    std::erase_if(entries, [](const FolderEntry& e) { return e.hidden || e.name.empty() || e.name == "." || e.name == ".."; });
+    std::erase_if(entries, [](const FolderEntry& e) { return e.hidden || e.name.empty() || e.name == u"." || e.name == u".."; });
     const bool full = entries.size() > static_cast<std::size_t>(FOLDER_RING_SLOTS);
     const std::size_t shown = full ? FOLDER_RING_SLOTS - 1 : entries.size();
     // Only the entries shown are put in order: a folder of thousands opens as fast.
@@ -252,10 +296,11 @@ std::vector<FolderItem> folderRingItems(const std::string& folder, std::vector<F
     std::vector<FolderItem> items;
     for (std::size_t k = 0; k < shown; ++k) {
         const FolderEntry& e = entries[k];
-        items.push_back({entryTooltip(e.name), folder + e.name + (e.isFolder ? "\\" : ""), e.isFolder, false});
+        items.push_back({entryTooltip(e.name), folder + e.name + (e.isFolder ? u"\\" : u""), e.isFolder, false,
+                         e.remote, e.reparsePoint, e.linksElsewhere});
     }
     if (full)
-        items.push_back({filePart(folder.substr(0, folder.size() - 1)), folder, true, true});
+        items.push_back({lastName(folder), folder, true, true});
     return items;
 }
 

@@ -16,6 +16,9 @@ constexpr int FOLDER_RING_DEPTH = 4;
 constexpr int FOLDER_RING_SLOTS = 24;
 // A folder listing stops after this many names.
 constexpr std::size_t FOLDER_RING_LISTED = 65536;
+// How long a folder ring waits for the entries' own icons, in milliseconds:
+// a ring opens within 150 ms, and a late icon's type stands in.
+constexpr int FOLDER_RING_ICON_WAIT = 100;
 // Folder ring level L (0 for the one opened from the main ring) is window
 // FOLDER_RING_WINDOW + L; its entry i is control
 // FOLDER_RING_CONTROL + L * FOLDER_RING_SLOTS + i, above every slot and
@@ -25,19 +28,23 @@ constexpr int FOLDER_RING_CONTROL = 10000;
 // No control under the pointer.
 constexpr int NO_CONTROL = -1;
 
+// Names and paths exactly as the file system holds them (see ui.h).
 struct FolderItem {
-    std::string name;     // the tooltip
-    std::string path;     // a folder's ends in a backslash
+    std::u16string name;      // the tooltip
+    std::u16string path;      // a folder's ends in a backslash
     bool isFolder = false;
     bool isTheFolder = false; // the last slot of a full ring: the folder itself
+    bool remote = false;         // as the listing gave them
+    bool reparsePoint = false;
+    bool linksElsewhere = false;
 };
 
 // What a folder ring of `folder` (ending in a backslash) shows, from the
 // folder's entries: hidden and system ones left out, folders first, then
 // files, each in Explorer's order of names.
-std::vector<FolderItem> folderRingItems(const std::string& folder, std::vector<FolderEntry> entries);
+std::vector<FolderItem> folderRingItems(const std::u16string& folder, std::vector<FolderEntry> entries);
 // The name a folder ring shows for an entry: shortcuts without their extension.
-std::string entryTooltip(const std::string& name);
+std::u16string entryTooltip(const std::u16string& name);
 
 // The folder item behind a control of a folder ring, or nullptr.
 const FolderItem* folderItemOf(int control);

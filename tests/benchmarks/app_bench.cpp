@@ -50,9 +50,9 @@ void BM_FolderRingItems(benchmark::State& state)
 {
     std::vector<FolderEntry> entries;
     for (int i = static_cast<int>(state.range(0)); i >= 1; --i)
-        entries.push_back({"Datei " + std::to_string(i) + ".txt", i % 10 == 0, i % 50 == 0});
+        entries.push_back({widePath("Datei " + std::to_string(i) + ".txt"), i % 10 == 0, i % 50 == 0});
     for (auto _ : state)
-        benchmark::DoNotOptimize(folderRingItems("C:\\Ordner\\", entries));
+        benchmark::DoNotOptimize(folderRingItems(u"C:\\Ordner\\", entries));
 }
 BENCHMARK(BM_FolderRingItems)->Arg(24)->Arg(10000);
 

@@ -1,11 +1,12 @@
 """Folder rings and rings on the screen under Wine with real input: resting
 the pointer on a folder slot fans out the folder's entries in a ring of their
 own, an entry starts what it stands for, Ctrl released puts every ring away,
-the data folder stays as it was, and a ring revealed at a corner of the
-screen lies wholly on it."""
+the data folder stays as it was, names outside the code page show and open
+exactly, and a ring revealed at a corner of the screen lies wholly on it."""
 
 import os
 import shutil
+import subprocess
 import sys
 import time
 
@@ -106,6 +107,67 @@ class FolderRingTest(RingTestCase):
             self.assertEqual(self.folder_rings(main), [])
         finally:
             self.conceal()
+        self.quit()
+
+    def wide_tooltip_at(self, point):
+        """The program's tooltip at a point, read through the wide functions."""
+        self.wine.move(*BESIDE)
+        self.wine.wait_for(lambda: not self.wine.tooltips(), timeout=15, what="no tooltip")
+        self.wine.move(*point)
+        time.sleep(0.2)
+        self.wine.move(point[0] + 1, point[1] + 1)
+
+        def shown():
+            tips = [w["wtext"] for w in self.wine.windows()
+                    if w["class"] == "tooltips_class32" and w["visible"] and w["wtext"]]
+            return tips[0] if tips else None
+        return self.wine.wait_for(shown, timeout=15, what="a tooltip at %r" % (point,))
+
+    def test_a_name_outside_the_code_page_shows_and_opens_exactly_its_own_file(self):
+        # "Łódź.txt": the code page lacks two of its letters, whose look-alikes
+        # make the name of the file beside it.
+        texte = os.path.join(self.wine.prefix, "drive_c", "Texte")
+        os.makedirs(texte)
+        polish = "\u0141\u00f3d\u017a.txt"
+        with open(os.path.join(texte, polish), "wb") as f:
+            f.write(b"polnisch\r\n")
+        with open(os.path.join(texte, "Lodz.txt"), "wb") as f:
+            f.write(b"ascii\r\n")
+        # Text files open in Notepad, as on Windows; Wine's prefix leaves .txt unbound.
+        subprocess.run(["wine", "reg", "add", "HKCR\\.txt", "/ve", "/d", "txtfile", "/f"], env=self.wine.env,
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.seed_data_folder()
+        self.seed_slot(2, b"C:\\Texte\\", b"Texte", folder=1)
+        self.start_ring()
+        main = self.ring()
+
+        self.reveal()
+        try:
+            self.wine.move(*slot_centre(2))
+            ring = self.wine.wait_for(lambda: self.folder_rings(main), timeout=15, what="the folder's ring")[0]
+            self.assertEqual(len(ring["children"]), 2)
+            entries = {}
+            for child in ring["children"]:
+                left, top, right, bottom = child["rect"]
+                centre = ((left + right) // 2, (top + bottom) // 2)
+                entries[self.wide_tooltip_at(centre)] = centre
+            self.assertEqual(sorted(entries), sorted(["Lodz.txt", polish]), "each name as it is")
+            self.wine.screenshot(os.path.join(self.wine.artifacts, "folder-ring-unicode.png"))
+            self.wine.click(*entries[polish])
+        finally:
+            self.conceal()
+
+        # Opened as Explorer opens a text file: Notepad, with the Polish file's text.
+        def editor():
+            for w in self.wine.windows("notepad.exe"):
+                if w["visible"] and polish in w["wtext"]:
+                    return w
+            return None
+        notepad = self.wine.wait_for(editor, timeout=60, what="Notepad with %r" % polish)
+        edits = [c for c in notepad["children"] if c["class"].lower() == "edit"]
+        self.assertTrue(edits and edits[0]["wtext"].startswith("polnisch"), [c["wtext"] for c in edits])
+        self.wine.close_window(notepad["hwnd"])
+        self.wine.wait_for(lambda: not editor(), timeout=30, what="Notepad closed")
         self.quit()
 
     def test_a_ring_revealed_at_a_corner_of_the_screen_lies_wholly_on_it(self):

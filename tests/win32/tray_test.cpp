@@ -203,9 +203,11 @@ TEST(Win32ShellLink, AShortcutToThisProgramReadsBackThroughIShellLink)
     ASSERT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
     const std::string program = programFile();
     ASSERT_FALSE(program.empty());
-    const std::string folder = program.substr(0, program.find_last_of('\\'));
+    const std::u16string exact = programFileWide();
+    EXPECT_EQ(exact, std::u16string(exe, exe + lstrlenW(exe)));
+    const std::u16string folder = exact.substr(0, exact.find_last_of(u'\\'));
 
-    const std::optional<std::string> bytes = shellLinkBytes(program, folder);
+    const std::optional<std::string> bytes = shellLinkBytes(exact, folder);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->compare(0, 4, std::string("L\0\0\0", 4)), 0) << "a shell link's header";
     EXPECT_EQ(shellLinkTarget(*bytes), program);
