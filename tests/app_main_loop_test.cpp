@@ -268,7 +268,9 @@ TEST_F(MainLoop, TheKeyboardGoesBackOnceTheSlotMenuAndItsCommandAreDone)
     } cases[] = {
         {"closed without a choice", UiEvent{}, {back}},
         {"a choice runs first", menuEvent(4), {info, back}},
-        {"a started program comes after", controlEvent(0, ClickKind::LeftClick), {back, missing}},
+        // The click took the foreground for what the slot starts: the window
+        // had before the menu gets it back once nothing came of it.
+        {"a click on a slot holds it for the start", controlEvent(0, ClickKind::LeftClick), {missing, back}},
         {"the menu opened again", controlEvent(2, ClickKind::RightClick), {back, "foregroundHandle", menu}},
     };
     for (const auto& c : cases) {
