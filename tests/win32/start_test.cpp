@@ -160,6 +160,8 @@ struct BoxPlace {
     bool seen = false;
     HWND owner = nullptr;
     bool aboveRing = false;
+    bool ringEnabled = true;
+    bool folderRingEnabled = true;
 };
 BoxPlace boxPlace;
 
@@ -182,6 +184,46 @@ TEST_F(Win32Start, ABoxAfterAClickOnTheRingStandsAboveItAndTheKeyboardGoesBack)
     EXPECT_TRUE(boxPlace.aboveRing);
     EXPECT_TRUE(IsWindowEnabled(windowHandle(RING_WINDOW)));
     EXPECT_TRUE(waitFor([&] { return GetForegroundWindow() == editor.window; }));
+}
+
+// The shell's own box during a start (here: the file is not there) belongs
+// to the ring at the pointer and stands above it; the ring takes no clicks
+// while the call runs, and takes them again after.
+BOOL CALLBACK noteShellBox(HWND hwnd, LPARAM)
+{
+    char name[16] = "";
+    GetClassNameA(hwnd, name, sizeof name);
+    if (boxPlace.seen || std::string(name) != "#32770" || !IsWindowVisible(hwnd))
+        return TRUE;
+    boxPlace.seen = true;
+    boxPlace.owner = GetWindow(hwnd, GW_OWNER);
+    boxPlace.aboveRing = above(hwnd, windowHandle(RING_WINDOW));
+    boxPlace.ringEnabled = IsWindowEnabled(windowHandle(RING_WINDOW)) != FALSE;
+    boxPlace.folderRingEnabled = IsWindowEnabled(windowHandle(3)) != FALSE;
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    return FALSE;
+}
+
+TEST_F(Win32Start, TheShellsBoxDuringAStartStandsAboveTheRingWhichTakesNoClicksMeanwhile)
+{
+    // A folder ring beside it, as one open at the click.
+    openWindow(3, WindowKind::Ring, 400, 100, 200, 200, "", ANCHOR_WINDOW);
+    boxPlace = BoxPlace{};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+        EnumThreadWindows(GetCurrentThreadId(), noteShellBox, 0);
+    });
+    char temp[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, temp);
+    EXPECT_FALSE(shellExecute(std::string(temp) + "velquor-not-there.txt", "", temp));
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(boxPlace.seen);
+    EXPECT_EQ(boxPlace.owner, windowHandle(RING_WINDOW));
+    EXPECT_TRUE(boxPlace.aboveRing);
+    EXPECT_FALSE(boxPlace.ringEnabled);
+    EXPECT_FALSE(boxPlace.folderRingEnabled);
+    EXPECT_TRUE(IsWindowEnabled(windowHandle(RING_WINDOW)));
+    EXPECT_TRUE(IsWindowEnabled(windowHandle(3)));
+    closeWindow(3);
 }
 
 TEST_F(Win32Start, TheHiddenAnchorHoldsTheForegroundWhileAProgramThatEndedIsWatched)
