@@ -113,7 +113,7 @@ INPUT keyInput(UINT message, WPARAM key, LPARAM lParam)
 
 namespace win32 {
 
-bool passKeyOn(HWND anchor, UINT message, WPARAM wParam, LPARAM lParam)
+bool passKeyOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!keyboardReturn || !isKeyMessage(message) || isCtrlKey(wParam) || wParam == VK_PACKET)
         return false;
@@ -121,7 +121,7 @@ bool passKeyOn(HWND anchor, UINT message, WPARAM wParam, LPARAM lParam)
     // The keys typed behind it wait in the queue: they go on too, in order.
     std::vector<INPUT> keys{keyInput(message, wParam, lParam)};
     MSG queued;
-    while (PeekMessageW(&queued, anchor, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
+    while (PeekMessageW(&queued, window, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
         if (isKeyMessage(queued.message) && !isCtrlKey(queued.wParam) && queued.wParam != VK_PACKET)
             keys.push_back(keyInput(queued.message, queued.wParam, queued.lParam));
     // velquor is the foreground process and may hand the foreground on.
@@ -141,8 +141,8 @@ bool passKeyOn(HWND anchor, UINT message, WPARAM wParam, LPARAM lParam)
 
 bool takeForeground()
 {
-    // Allowed while velquor received the last input: called at the click's
-    // release, before anything else. The anchor is never shown: while it
+    // Allowed while velquor received the last input: called at a click's
+    // release before anything else, or right after a drop. The anchor is never shown: while it
     // holds the foreground nothing of velquor shows, and keys go on to the
     // window the user had (passKeyOn). The answer says whether it worked.
     // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-setforegroundwindow

@@ -141,10 +141,11 @@ void takeDrop(HWND control, int number, HDROP drop);
 // restart as the anchor window gets them; true when the message was one of them.
 bool takeTrayMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Starts (win32_shell.cpp): a key that reaches the hidden anchor while it
-// holds the foreground for a start goes on to the window the user had, and
-// the keyboard with it; true when the message was passed on.
-bool passKeyOn(HWND anchor, UINT message, WPARAM wParam, LPARAM lParam);
+// Starts (win32_shell.cpp): a key that reaches velquor's window in front
+// (the hidden anchor) while it holds the foreground for a start goes on to
+// the window the user had, and the keyboard with it; true when the message
+// was passed on.
+bool passKeyOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Keys, buttons and the wheel (win32_input.cpp): raw input as the anchor
 // window gets it while the watch runs; true when the message was WM_INPUT.

@@ -117,8 +117,10 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP: {
+        // The anchor holds the foreground for a start; the ring holds it after
+        // a menu that was opened meanwhile.
         const WindowState* state = windowStateOf(hwnd);
-        if (state && state->kind == WindowKind::Anchor && passKeyOn(hwnd, message, wParam, lParam))
+        if (state && state->kind != WindowKind::Dialog && passKeyOn(hwnd, message, wParam, lParam))
             return 0;
         break;
     }
