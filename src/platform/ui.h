@@ -199,15 +199,14 @@ std::optional<Picture> loadSystemPicture(const std::string& path);
 bool takeForeground();
 // CreateProcessA with the command line; false when no process was created.
 bool createProcess(const std::string& commandLine, const std::string& workingFolder);
-// ShellExecuteExA with the default verb.
+// ShellExecuteExA with the default verb. The shell's starts are owned by the
+// shown ring (or the anchor), so that its boxes (a broken shortcut, the
+// warning for a downloaded file) stand above the ring, and no window of
+// velquor takes clicks while the call runs.
 bool shellExecute(const std::string& file, const std::string& parameter, const std::string& folder);
 // ShellExecuteExA with the folder and the open verb: Explorer, or the file
-// manager the user made the default for folders.
+// manager the user made the default for folders; owned as above.
 bool openFolder(const std::string& folder);
-// The shell's starts are owned by the shown ring (or the anchor), so that its
-// boxes (a broken shortcut, the warning for a downloaded file) stand above
-// the ring, and no window of velquor takes clicks while the call runs.
-//
 // What has become of the latest start, seen while velquor holds the foreground for it.
 struct StartView {
     bool foregroundOurs = true;   // the foreground is velquor's, or nobody's for a moment

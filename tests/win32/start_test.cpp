@@ -186,6 +186,33 @@ TEST_F(Win32Start, ABoxAfterAClickOnTheRingStandsAboveItAndTheKeyboardGoesBack)
     EXPECT_TRUE(waitFor([&] { return GetForegroundWindow() == editor.window; }));
 }
 
+// A missing program's box while the hidden anchor holds the foreground for
+// the click: owned by the ring at the pointer, not by the anchor, whose box
+// would open under the ring.
+TEST_F(Win32Start, ABoxWhileTheAnchorHoldsTheForegroundStandsAboveTheRing)
+{
+    HWND anchor = windowHandle(ANCHOR_WINDOW);
+    ASSERT_TRUE(takeForeground());
+    ASSERT_TRUE(waitFor([&] { return GetForegroundWindow() == anchor; }, 3000));
+    boxPlace = BoxPlace{};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = FindWindowA("#32770", "Error");
+        if (!box || boxPlace.seen)
+            return;
+        boxPlace.seen = true;
+        boxPlace.owner = GetWindow(box, GW_OWNER);
+        boxPlace.aboveRing = above(box, windowHandle(RING_WINDOW));
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    });
+    messageBox("Error", "Das Programm existiert nicht", false);
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(boxPlace.seen);
+    EXPECT_EQ(boxPlace.owner, windowHandle(RING_WINDOW));
+    EXPECT_TRUE(boxPlace.aboveRing);
+    restoreForeground(reinterpret_cast<ForegroundHandle>(editor.window));
+    EXPECT_TRUE(waitFor([&] { return GetForegroundWindow() == editor.window; }, 3000));
+}
+
 // The shell's own box during a start (here: the file is not there) belongs
 // to the ring at the pointer and stands above it; the ring takes no clicks
 // while the call runs, and takes them again after.
