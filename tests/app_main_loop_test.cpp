@@ -8,6 +8,7 @@
 
 #include "app/main_loop.h"
 #include "ctrl_hold.h"
+#include "commands/launch.h"
 #include "commands/slot_menu.h"
 #include "platform/scripted_ui.h"
 #include "ring/ring_reveal.h"
@@ -268,7 +269,9 @@ TEST_F(MainLoop, TheKeyboardGoesBackOnceTheSlotMenuAndItsCommandAreDone)
     } cases[] = {
         {"closed without a choice", UiEvent{}, {back}},
         {"a choice runs first", menuEvent(4), {info, back}},
-        {"a started program comes after", controlEvent(0, ClickKind::LeftClick), {back, missing}},
+        // The click took the foreground for what the slot starts: the window
+        // had before the menu gets it back once nothing came of it.
+        {"a click on a slot holds it for the start", controlEvent(0, ClickKind::LeftClick), {missing, back}},
         {"the menu opened again", controlEvent(2, ClickKind::RightClick), {back, "foregroundHandle", menu}},
     };
     for (const auto& c : cases) {
@@ -298,6 +301,27 @@ TEST_F(MainLoop, TheKeyboardGoesBackOnceTheSlotMenuAndItsCommandAreDone)
     scriptedUi.log.clear();
     EXPECT_TRUE(mainLoopPass());
     EXPECT_TRUE(scriptedCalls("restoreForeground").empty());
+}
+
+// After the slot menu the ring had the foreground (the menu needs its owner in
+// front): a start from the next click holds it for the window the user had
+// before the menu, which gets it back once nothing came of the click.
+TEST_F(MainLoop, AClickAfterTheSlotMenuHoldsTheForegroundForTheWindowBeforeIt)
+{
+    menuForeground.reset();
+    startForeground.reset();
+    scriptedUi.foregroundWindow = 77; // the editor the user types in
+    scriptedUi.events = {controlEvent(3, ClickKind::RightClick)};
+    EXPECT_TRUE(mainLoopPass());
+    scriptedUi.foregroundWindow = 5; // the ring, in front for the menu
+    scriptedUi.events = {controlEvent(0, ClickKind::LeftClick)};
+    scriptedUi.log.clear();
+    EXPECT_TRUE(mainLoopPass());
+    EXPECT_EQ(scriptedCalls("takeForeground").size(), 1u);
+    EXPECT_EQ(scriptedCalls("returnKeyboardAtKey"),
+              (std::vector<std::string>{"returnKeyboardAtKey 77", "returnKeyboardAtKey 0"}));
+    EXPECT_EQ(scriptedCalls("restoreForeground"), std::vector<std::string>{"restoreForeground 77"});
+    EXPECT_FALSE(startForeground.has_value());
 }
 
 TEST_F(MainLoop, EachRevealPutsTheRingOnTopBeforeItMoves)

@@ -2,6 +2,8 @@
 
 #include "commands/launch.h"
 
+#include <map>
+
 using namespace fixture;
 
 namespace {
@@ -127,58 +129,113 @@ TEST(StartProgram, OnlyProgramsGoToCreateProcessAndEverythingElseToTheShell)
         startForeground.reset();
         scriptedUi.createProcessSucceeds = c.createSucceeds;
         startProgram(c.file, "-p", c.working);
-        std::vector<std::string> expected{"foregroundHandle", "takeForeground"};
+        std::vector<std::string> expected{"foregroundHandle", "takeForeground", "returnKeyboardAtKey 0"};
         expected.insert(expected.end(), c.starts.begin(), c.starts.end());
         EXPECT_EQ(scriptedUi.log, expected);
     }
 }
 
-// velquor takes the foreground right before each start, remembering the window
-// that had it, and gives it back only when the start settles without a window
-// of its own while the foreground is still velquor's.
-TEST(StartProgram, TheKeyboardGoesBackOnlyWhenTheStartSettledWithoutAWindow)
+// velquor keeps the foreground it took until the started program's window is
+// in front, bringing a window that arrived there itself, and gives the
+// keyboard back only when the program ended without a window and had its
+// grace (a launcher's real program may come after it), or is long overdue;
+// never because the program was idle without a window for a while.
+TEST(StartProgram, TheKeyboardGoesBackOnlyWhenNoWindowCanStillCome)
 {
-    using S = StartedProgram;
+    const StartView starting; // velquor in front, nothing ended, nothing arrived
+    StartView ended;
+    ended.ended = true;
+    StartView endedAndAChildsWindow = ended;
+    endedAndAChildsWindow.arrived = 0x5151;
+    StartView raisedByARunningProgram;
+    raisedByARunningProgram.arrived = 0x6060;
+    StartView inFront;
+    inFront.foregroundOurs = false;
+    const std::string back = "restoreForeground 18193";
     struct Case {
         const char* what;
-        std::vector<StartedProgram> answers; // one per pass
-        bool givenBack;
+        std::map<std::uint64_t, StartView> views; // from so many ms after the start on
+        std::uint64_t heldFor;                     // ms after the start
+        std::vector<std::string> end;
     } cases[] = {
-        {"ended or settled at once", {S::Settled}, true},
-        {"settled after a while", {S::Starting, S::Starting, S::Settled}, true},
-        {"its window came to the front", {S::Starting, S::InFront}, false},
+        {"ended at once", {{0, ended}}, 3100, {back}},
+        {"ended, a child's window 1.5 s later", {{0, ended}, {1500, endedAndAChildsWindow}}, 1500,
+         {"bringToFront 20817"}},
+        {"idle but windowless for 2 s, then its window in front", {{0, starting}, {2000, inFront}}, 2000, {}},
+        {"its window in front at once", {{0, inFront}}, 100, {}},
+        {"handed to a running program that raised its window", {{0, starting}, {700, raisedByARunningProgram}}, 700,
+         {"bringToFront 24672"}},
+        {"no window for 30 s", {{0, starting}}, 30000, {back}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         resetScriptedUi();
         startForeground.reset();
         scriptedUi.foregroundWindow = 0x4711;
-        scriptedUi.startedPrograms.assign(c.answers.begin(), c.answers.end());
+        const std::uint64_t start = scriptedUi.clock;
+        for (const auto& [from, view] : c.views)
+            scriptedUi.startViews[start + from] = view;
         startProgram("C:\\Tools\\app.exe", "", "C:\\Tools\\");
-        for (std::size_t pass = 0; pass < c.answers.size() + 2; ++pass)
+        std::uint64_t heldFor = 0;
+        for (std::uint64_t t = 100; t <= 40000 && heldFor == 0; t += 100) {
+            scriptedUi.clock = start + t;
             settleStart();
-        std::vector<std::string> expected{"foregroundHandle", "takeForeground", "createProcess \"C:\\Tools\\app.exe\"|C:\\Tools\\"};
-        const char* const names[] = {"Starting", "InFront", "Settled"};
-        for (StartedProgram answer : c.answers)
-            expected.push_back(std::string("startedProgram ") + names[static_cast<int>(answer)]);
-        if (c.givenBack)
-            expected.push_back("restoreForeground 18193");
-        EXPECT_EQ(scriptedUi.log, expected);
-        EXPECT_FALSE(startForeground.has_value());
+            if (!startForeground)
+                heldFor = t;
+        }
+        EXPECT_EQ(heldFor, c.heldFor);
+        std::vector<std::string> expected{"returnKeyboardAtKey 18193"};
+        expected.insert(expected.end(), c.end.begin(), c.end.end());
+        expected.push_back("returnKeyboardAtKey 0");
+        std::vector<std::string> seen;
+        for (const std::string& line : scriptedUi.log)
+            if (line.rfind("restoreForeground", 0) == 0 || line.rfind("bringToFront", 0) == 0 ||
+                line.rfind("returnKeyboardAtKey", 0) == 0)
+                seen.push_back(line);
+        EXPECT_EQ(seen, expected);
     }
+
+    // A window that would not come to the front: velquor keeps the keyboard
+    // until it does, or the user goes elsewhere.
+    resetScriptedUi();
+    startForeground.reset();
+    scriptedUi.foregroundWindow = 0x4711;
+    scriptedUi.bringToFrontWorks = false;
+    scriptedUi.startViews[scriptedUi.clock] = raisedByARunningProgram;
+    startProgram("C:\\Tools\\app.exe", "", "");
+    settleStart();
+    settleStart();
+    EXPECT_EQ(scriptedCalls("bringToFront").size(), 2u);
+    EXPECT_TRUE(startForeground.has_value());
+    scriptedUi.startViews[scriptedUi.clock] = inFront;
+    settleStart();
+    EXPECT_FALSE(startForeground.has_value());
+    EXPECT_TRUE(scriptedCalls("restoreForeground").empty());
+
+    // Nothing started (the shell showed its own message): back at once.
+    resetScriptedUi();
+    startForeground.reset();
+    scriptedUi.foregroundWindow = 0x4711;
+    scriptedUi.shellExecuteSucceeds = false;
+    startFolder("C:\\Docs\\");
+    EXPECT_EQ(scriptedCalls("restoreForeground"), std::vector<std::string>{back});
+    EXPECT_FALSE(startForeground.has_value());
 
     // A second start before the first settled: velquor has the foreground by
     // then, and the window the user had before the first start gets it back.
     resetScriptedUi();
     startForeground.reset();
     scriptedUi.foregroundWindow = 0x4711;
-    scriptedUi.startedPrograms = {S::Starting};
+    scriptedUi.startViews[scriptedUi.clock] = ended;
     startProgram("C:\\Tools\\app.exe", "", "");
     settleStart();
     scriptedUi.foregroundWindow = 0x99; // velquor's anchor
     startFolder("C:\\Docs\\");
+    EXPECT_EQ(scriptedCalls("takeForeground").size(), 1u);
     settleStart();
-    EXPECT_EQ(scriptedCalls("restoreForeground"), std::vector<std::string>{"restoreForeground 18193"});
+    scriptedUi.clock += 3000;
+    settleStart();
+    EXPECT_EQ(scriptedCalls("restoreForeground"), std::vector<std::string>{back});
 }
 
 TEST_F(LaunchTest, ProgramSlotsStartTheirProgram)
@@ -189,9 +246,8 @@ TEST_F(LaunchTest, ProgramSlotsStartTheirProgram)
     launchSlot(1);
     // Each from its own folder, not from whatever folder velquor is in, with
     // the foreground taken first.
-    EXPECT_EQ(uiLog(), (std::vector<std::string>{"foregroundHandle", "takeForeground",
+    EXPECT_EQ(uiLog(), (std::vector<std::string>{"foregroundHandle", "takeForeground", "returnKeyboardAtKey 0",
                                                  "createProcess \"" + native + "my tool.exe\"|" + native,
-                                                 "takeForeground",
                                                  "createProcess \"" + native + "empty.exe\"|" + native}));
 }
 
@@ -203,8 +259,8 @@ TEST_F(LaunchTest, FolderSlotsOpenThroughTheShellAsTheyAre)
     bindRecord(3, native + "M\xFCller, Hans=1\\", 1);
     launchSlot(2);
     launchSlot(3);
-    EXPECT_EQ(uiLog(), (std::vector<std::string>{"foregroundHandle", "takeForeground",
-                                                 "openFolder " + native + "My Folder\\", "takeForeground",
+    EXPECT_EQ(uiLog(), (std::vector<std::string>{"foregroundHandle", "takeForeground", "returnKeyboardAtKey 0",
+                                                 "openFolder " + native + "My Folder\\",
                                                  "openFolder " + native + "M\xFCller, Hans=1\\"}));
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "app/main_loop.h"
+#include "commands/launch.h"
 #include "ctrl_hold.h"
 #include "platform/files.h"
 #include "ring/folder_ring.h"
@@ -505,6 +506,99 @@ TEST_F(FolderRingTest, WhatEachEntryDoes)
               (std::vector<std::string>{
                   "messageBox Error|Das Programm existiert nicht oder befindet\rsich auf einem nicht angeschlossenen Medium!|ok",
                   "messageBox Error|Der Ordner existiert nicht oder befindet\rsich auf einem nicht angeschlossenen Medium!|ok"}));
+}
+
+// Every kind of start from a click on a slot or an entry: the click itself
+// made velquor the foreground, the disk is looked at after that, and the
+// start comes last, with the foreground still velquor's. The targets appear
+// only when the foreground is taken, as a sleeping drive wakes late: a look
+// at the disk before it would find nothing.
+TEST_F(FolderRingTest, EachStartTakesTheForegroundAtTheClickBeforeTheDiskIsLookedAt)
+{
+    restAt(slot2, 400);
+    ASSERT_TRUE(shown(0));
+    const std::string later = dir.string() + "\\Later\\";
+    const auto program = [&](int n, const std::string& path, std::uint8_t isFolder) {
+        slotTable[n].path = path;
+        slotTable[n].name = "x";
+        slotTable[n].isFolder = isFolder;
+    };
+    program(0, later + "tool.exe", 0);
+    program(1, later + "brief.txt", 0);
+    program(3, later, 1);
+    program(4, later + "gone.exe", 0);
+    program(5, later + "weg\\", 1);
+    const std::string programMissing =
+        "messageBox Error|Das Programm existiert nicht oder befindet\rsich auf einem nicht angeschlossenen Medium!|ok";
+    const std::string folderMissing =
+        "messageBox Error|Der Ordner existiert nicht oder befindet\rsich auf einem nicht angeschlossenen Medium!|ok";
+    scriptedUi.onCall = [&](const std::string& line) {
+        if (line != "takeForeground")
+            return;
+        std::filesystem::create_directories(dir / "Later");
+        writeBytes(dir / "Later" / "tool.exe", "MZ");
+        writeBytes(dir / "Later" / "brief.txt", "hallo");
+        std::filesystem::create_directories(dir / "Spiele" / "Sub");
+        writeBytes(dir / "Spiele" / "game.exe", "MZ");
+        writeBytes(dir / "Spiele" / "liesmich.txt", "hallo");
+    };
+    const struct {
+        const char* what;
+        int control;
+        bool createWorks;
+        std::vector<std::string> calls; // after the click's takeForeground
+    } cases[] = {
+        {"a program slot", 0, true, {"createProcess \"" + later + "tool.exe\"|" + later}},
+        {"a program that CreateProcess refuses", 0, false,
+         {"createProcess \"" + later + "tool.exe\"|" + later, "shellExecute " + later + "tool.exe||" + later}},
+        {"a document slot", 1, true, {"shellExecute " + later + "brief.txt||" + later}},
+        {"a folder slot", 3, true, {"openFolder " + later}},
+        {"a program entry", FOLDER_RING_CONTROL + 1, true, {"createProcess \"" + spiele + "game.exe\"|" + spiele}},
+        {"a document entry", FOLDER_RING_CONTROL + 2, true, {"shellExecute " + spiele + "liesmich.txt||" + spiele}},
+        {"a folder entry", FOLDER_RING_CONTROL + 0, true, {"openFolder " + spiele + "Sub\\"}},
+        {"a program slot whose file is gone", 4, true, {programMissing, "restoreForeground 77"}},
+        {"a folder slot whose folder is gone", 5, true, {folderMissing, "restoreForeground 77"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "Later");
+        std::filesystem::remove_all(dir / "Spiele" / "Sub");
+        std::filesystem::remove(dir / "Spiele" / "game.exe");
+        std::filesystem::remove(dir / "Spiele" / "liesmich.txt");
+        startForeground.reset();
+        scriptedUi.foregroundWindow = 77; // the editor the user types in
+        scriptedUi.createProcessSucceeds = c.createWorks;
+        scriptedUi.log.clear();
+        scriptedUi.events = {controlEvent(c.control, ClickKind::LeftClick)};
+        pass();
+        std::vector<std::string> seen;
+        for (const std::string& line : scriptedUi.log)
+            for (const char* call : {"takeForeground", "createProcess", "shellExecute", "openFolder", "messageBox",
+                                     "restoreForeground"})
+                if (line.rfind(call, 0) == 0)
+                    seen.push_back(line);
+        std::vector<std::string> expected{"takeForeground"};
+        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+        EXPECT_EQ(seen, expected);
+        const bool started = c.calls.back().rfind("restoreForeground", 0) != 0;
+        EXPECT_EQ(startForeground, started ? std::optional<ForegroundHandle>(77) : std::nullopt);
+        ASSERT_TRUE(shown(0));
+    }
+    scriptedUi.onCall = nullptr;
+    scriptedUi.createProcessSucceeds = true;
+
+    // Refused at the click (another program got input first): one more try
+    // right before the start, which goes ahead either way.
+    startForeground.reset();
+    scriptedUi.takeForegroundWorks = false;
+    scriptedUi.log.clear();
+    scriptedUi.events = {controlEvent(0, ClickKind::LeftClick)};
+    pass();
+    EXPECT_EQ(scriptedCalls("takeForeground").size(), 2u);
+    EXPECT_EQ(scriptedCalls("createProcess").size(), 1u);
+    EXPECT_FALSE(startForeground.has_value());
+    EXPECT_TRUE(scriptedCalls("restoreForeground").empty());
+    scriptedUi.takeForegroundWorks = true;
 }
 
 TEST_F(FolderRingTest, NothingIsWrittenAndNothingIsLeftBehind)

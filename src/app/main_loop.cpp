@@ -33,7 +33,14 @@ bool mainLoopPass()
     // program comes after).
     const std::optional<ForegroundHandle> returnTo = std::exchange(menuForeground, std::nullopt);
     const bool menuChoice = e.kind == UiEventKind::MenuEvent;
-    if (returnTo && !menuChoice)
+    // A left click on a slot or an entry made velquor the foreground as part
+    // of the click, before any look at the disk; what it starts keeps it, and
+    // the window the user had (before the menu, if one was open) gets it back
+    // if nothing comes of it.
+    const bool clickHolds = e.kind == UiEventKind::ControlEvent && e.click == ClickKind::LeftClick && e.foregroundFrom;
+    if (clickHolds)
+        holdForegroundFrom(returnTo ? *returnTo : *e.foregroundFrom);
+    else if (returnTo && !menuChoice)
         restoreForeground(*returnTo);
 
     // An entry of a folder ring names no slot; only a left click on it or a
@@ -46,6 +53,8 @@ bool mainLoopPass()
             selectedSlot = -1;
             if (item && e.click == ClickKind::LeftClick)
                 launchEntry(item->path, item->isFolder);
+            else if (clickHolds)
+                giveBackForeground(); // an entry of a ring that has closed
         } else {
             selectedSlot = n;
             if (e.click == ClickKind::LeftClick) {

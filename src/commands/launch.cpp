@@ -1,5 +1,7 @@
 #include "commands/launch.h"
 
+#include <cstdint>
+
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "store/data_folder.h"
@@ -8,6 +10,18 @@
 std::optional<ForegroundHandle> startForeground;
 
 namespace {
+
+// A program that ended may have handed its start on: a launcher starts the
+// real program and ends, a second copy passes its document to the first.
+// Their window gets this long to come up.
+constexpr std::uint64_t HAND_OVER_GRACE = 3000;
+// Programs are idle and windowless for seconds before their first window
+// (Java, Electron); only past this does velquor stop waiting. A key typed
+// meanwhile gives the keyboard back at once, so waiting costs nothing.
+constexpr std::uint64_t START_OVERDUE = 30000;
+
+std::uint64_t heldSince = 0;  // the latest start held for
+std::uint64_t endedSince = 0; // when its process was first seen ended; 0 before
 
 bool isBareDrive(const std::string& path)
 {
@@ -28,20 +42,53 @@ bool endsWithNoCase(const std::string& text, const std::string& end)
     return true;
 }
 
-// Windows lets a process take the foreground only when the foreground process
-// started it or allowed it, and an allowance is lost at the user's next input
-// elsewhere (the held Ctrl repeats). The click went to velquor, which may
-// therefore take the foreground itself; what it starts next is then started
-// by the foreground process. Several starts in a row keep the first window.
+// Windows lets a process take the foreground only while it is the foreground
+// process or received the last input, and the held Ctrl repeats as input to
+// the window in front: a click's right lasts milliseconds. A click on the
+// ring took the foreground already (holdForegroundFrom); a drop takes it
+// here, still before the start. What velquor starts is then started by the
+// foreground process and may come to the front. Several starts in a row keep
+// the window of the first.
 // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-setforegroundwindow
 void beginStart()
 {
+    if (!startForeground) {
+        const ForegroundHandle before = foregroundHandle();
+        if (takeForeground())
+            holdForegroundFrom(before);
+    }
+    heldSince = tickCount();
+    endedSince = 0;
+}
+
+void endHold(bool giveBack)
+{
     if (!startForeground)
-        startForeground = foregroundHandle();
-    takeForeground();
+        return;
+    if (giveBack)
+        restoreForeground(*startForeground);
+    startForeground.reset();
+    returnKeyboardAtKey(0);
+}
+
+// Nothing was started: what velquor held the foreground for is over.
+void endHoldUnless(bool started)
+{
+    if (!started)
+        endHold(true);
 }
 
 } // namespace
+
+void holdForegroundFrom(ForegroundHandle before)
+{
+    if (startForeground)
+        return;
+    startForeground = before;
+    returnKeyboardAtKey(before);
+}
+
+void giveBackForeground() { endHold(true); }
 
 bool isProgramFile(const std::string& path) { return endsWithNoCase(path, ".exe") || endsWithNoCase(path, ".com"); }
 
@@ -107,7 +154,7 @@ void startProgram(const std::string& file, const std::string& parameter, const s
     // https://learn.microsoft.com/windows/win32/api/processthreadsapi/nf-processthreadsapi-createprocessa
     if (isProgramFile(file) && createProcess(commandLineFor(file, parameter), workingFolder))
         return;
-    shellExecute(file, parameter, workingFolder.empty() ? folderOfFile(file) : workingFolder);
+    endHoldUnless(shellExecute(file, parameter, workingFolder.empty() ? folderOfFile(file) : workingFolder));
 }
 
 void startProgram(const std::u16string& file, const std::u16string& parameter)
@@ -119,27 +166,38 @@ void startProgram(const std::u16string& file, const std::u16string& parameter)
     const std::u16string line = quotedArgument(file) + (parameter.empty() ? u"" : u" " + parameter);
     if (isProgramFile(file) && createProcess(line, folder))
         return;
-    shellExecute(file, parameter, folder);
+    endHoldUnless(shellExecute(file, parameter, folder));
 }
 
 void startFolder(const std::string& folder)
 {
     beginStart();
-    openFolder(folder);
+    endHoldUnless(openFolder(folder));
 }
 
 void settleStart()
 {
     if (!startForeground)
         return;
-    const StartedProgram state = startedProgram();
-    if (state == StartedProgram::Starting)
-        return;
-    // Nothing of velquor shows while it holds the foreground: a start that
-    // ended or settled without a window must not leave the keyboard there.
-    if (state == StartedProgram::Settled)
-        restoreForeground(*startForeground);
-    startForeground.reset();
+    const StartView view = startView();
+    const std::uint64_t now = tickCount();
+    if (!view.foregroundOurs) {
+        // Its window is in front, or the user went elsewhere.
+        endHold(false);
+    } else if (view.arrived) {
+        // A window the shell handed the start to, or one that came up without
+        // taking the foreground itself (a launcher's real program): velquor,
+        // still the foreground process, brings it there.
+        if (bringToFront(view.arrived))
+            endHold(false);
+    } else if (view.ended) {
+        if (endedSince == 0)
+            endedSince = now;
+        else if (now - endedSince >= HAND_OVER_GRACE)
+            endHold(true);
+    } else if (now - heldSince >= START_OVERDUE) {
+        endHold(true);
+    }
 }
 
 void reportMissingFolder()
@@ -148,6 +206,7 @@ void reportMissingFolder()
                "Der Ordner existiert nicht oder befindet\r"
                "sich auf einem nicht angeschlossenen Medium!",
                false);
+    endHold(true);
 }
 
 void reportMissingProgram()
@@ -156,10 +215,13 @@ void reportMissingProgram()
                "Das Programm existiert nicht oder befindet\r"
                "sich auf einem nicht angeschlossenen Medium!",
                false);
+    endHold(true);
 }
 
 void launchPath(const std::string& path, bool isFolder)
 {
+    // The foreground comes first (from the click, or taken in the start),
+    // the look at the disk after: a network or sleeping drive takes long.
     if (isFolder) {
         if (folderExists(path))
             startFolder(path);
@@ -179,7 +241,7 @@ void launchEntry(std::u16string path, bool isFolder)
     if (isFolder) {
         if (kind == EntryKind::Folder) {
             beginStart();
-            openFolder(path);
+            endHoldUnless(openFolder(path));
         } else {
             reportMissingFolder();
         }

@@ -10,12 +10,19 @@
 // start that has not settled yet.
 extern std::optional<ForegroundHandle> startForeground;
 
+// A left click on a slot or entry made velquor the foreground process; the
+// start it leads to keeps it, and `before` gets the keyboard back if the
+// start comes to nothing. Several starts in a row keep the first window.
+void holdForegroundFrom(ForegroundHandle before);
+// Nothing came of it: the keyboard goes back now.
+void giveBackForeground();
 void launchSlot(int n);
 // What a left click on a slot bound to the path does.
 void launchPath(const std::string& path, bool isFolder);
 // What a left click on a folder-ring entry does, by the entry's exact path
 // (a copy, which outlives the folder rings).
 void launchEntry(std::u16string path, bool isFolder);
+// The boxes of a missing target; the keyboard goes back after them.
 void reportMissingFolder();
 void reportMissingProgram();
 // A program (.exe or .com) by CreateProcess in the working folder, and
@@ -28,8 +35,11 @@ void startProgram(const std::string& file, const std::string& parameter, const s
 void startProgram(const std::u16string& file, const std::u16string& parameter);
 // Opens a folder through the shell.
 void startFolder(const std::string& folder);
-// Gives the keyboard back once the latest start has settled without taking
-// the foreground; the main loop asks at every pass.
+// Ends the hold once the latest start's window is in front, bringing a
+// window that arrived there itself; gives the keyboard back when the program
+// ended without a window and had its grace, or is long overdue, and at once
+// when nothing started. Never because a program waits for input: many are
+// idle and windowless for seconds. The main loop asks at every pass.
 void settleStart();
 // The file quoted unless it already starts with a quote, then " parameter".
 std::string commandLineFor(const std::string& file, const std::string& parameter);

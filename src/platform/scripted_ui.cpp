@@ -200,6 +200,27 @@ std::optional<std::uint64_t> wakeBefore(std::uint64_t end)
 
 } // namespace
 
+namespace {
+
+// As the Win32 layer hands a left click on a ring's picture control over:
+// the foreground taken at the button's release.
+UiEvent delivered(UiEvent e)
+{
+    auto control = scriptedUi.controls.find(e.control);
+    if (e.kind != UiEventKind::ControlEvent || e.click != ClickKind::LeftClick || e.foregroundFrom ||
+        control == scriptedUi.controls.end() || control->second.kind != "picture")
+        return e;
+    auto window = scriptedUi.windows.find(control->second.window);
+    if (window != scriptedUi.windows.end() && window->second.kind == WindowKind::Ring) {
+        const ForegroundHandle before = foregroundHandle();
+        if (takeForeground())
+            e.foregroundFrom = before;
+    }
+    return e;
+}
+
+} // namespace
+
 UiEvent waitEvent(int timeoutMs)
 {
     record("waitEvent" + numbers({timeoutMs}));
@@ -212,7 +233,7 @@ UiEvent waitEvent(int timeoutMs)
                 scriptedUi.dryWaits = 0;
                 UiEvent e = scriptedUi.eventsAt.front().second;
                 scriptedUi.eventsAt.pop_front();
-                return e;
+                return delivered(e);
             }
             return UiEvent{};
         }
@@ -224,7 +245,7 @@ UiEvent waitEvent(int timeoutMs)
     scriptedUi.dryWaits = 0;
     UiEvent e = scriptedUi.events.front();
     scriptedUi.events.pop_front();
-    return e;
+    return delivered(e);
 }
 
 void openWindow(int window, WindowKind kind, int x, int y, int width, int height,
@@ -738,7 +759,11 @@ std::optional<Picture> loadSystemPicture(const std::string& path)
     return it->second;
 }
 
-void takeForeground() { record("takeForeground"); }
+bool takeForeground()
+{
+    record("takeForeground");
+    return scriptedUi.takeForegroundWorks;
+}
 
 bool createProcess(const std::string& commandLine, const std::string& workingFolder)
 {
@@ -771,17 +796,24 @@ bool shellExecute(const std::u16string& file, const std::u16string& parameter, c
 
 bool openFolder(const std::u16string& folder) { return openFolder(scriptedUtf8(folder)); }
 
-StartedProgram startedProgram()
+StartView startView()
 {
-    StartedProgram state = StartedProgram::Settled;
-    if (!scriptedUi.startedPrograms.empty()) {
-        state = scriptedUi.startedPrograms.front();
-        scriptedUi.startedPrograms.pop_front();
-    }
-    const char* const names[] = {"Starting", "InFront", "Settled"};
-    record(std::string("startedProgram ") + names[static_cast<int>(state)]);
-    return state;
+    StartView view;
+    for (const auto& [from, answer] : scriptedUi.startViews)
+        if (from <= scriptedUi.clock)
+            view = answer;
+    record(std::string("startView") + (view.foregroundOurs ? " ours" : "") + (view.ended ? " ended" : "") +
+           (view.arrived ? " arrived " + std::to_string(view.arrived) : ""));
+    return view;
 }
+
+bool bringToFront(ForegroundHandle window)
+{
+    record("bringToFront " + std::to_string(window));
+    return scriptedUi.bringToFrontWorks;
+}
+
+void returnKeyboardAtKey(ForegroundHandle window) { record("returnKeyboardAtKey " + std::to_string(window)); }
 
 // Monitors, the foreground program and other copies.
 

@@ -102,8 +102,11 @@ struct ScriptedUi {
     bool createProcessSucceeds = true;
     bool shellExecuteSucceeds = true;
     ForegroundHandle foregroundWindow = 0; // foregroundHandle answer
-    // startedProgram answers; Settled once empty.
-    std::deque<StartedProgram> startedPrograms;
+    bool takeForegroundWorks = true;       // takeForeground answer
+    // startView answers from a moment of the clock on; before the first, a
+    // start under way: velquor in front, nothing ended, nothing arrived.
+    std::map<std::uint64_t, StartView> startViews;
+    bool bringToFrontWorks = true;         // bringToFront answer
     int dryWaitLimit = 1000;
     // Monitors, the foreground program and other copies.
     ScreenRect virtualScreen{0, 0, 1920, 1080};

@@ -22,6 +22,9 @@ constexpr int TRAY_MENU = 1;
 
 constexpr int WAIT_FOREVER = -1;
 
+// The foreground window, whoever it belongs to; 0 when there is none.
+using ForegroundHandle = std::uintptr_t;
+
 enum class UiEventKind { Nothing, ControlEvent, MenuEvent, CloseRequest, DropEvent, SlotDragEvent, TrayIconEvent };
 enum class ClickKind { LeftClick, RightClick, LeftDoubleClick, RightDoubleClick, DragStart };
 
@@ -40,6 +43,11 @@ struct UiEvent {
     // button or chosen with the keyboard; its menu belongs at (x, y) on the screen.
     int x = 0;
     int y = 0;
+    // LeftClick on a slot or a folder-ring entry: the click made velquor the
+    // foreground process (the button's release is input to velquor, which
+    // may then take the foreground), and this is the window that had the
+    // keyboard before; unset when the system refused.
+    std::optional<ForegroundHandle> foregroundFrom;
 };
 
 struct ScreenPoint {
@@ -214,31 +222,43 @@ enum class EntryKind { Gone, File, Folder };
 EntryKind entryKind(const std::u16string& path);
 // BMP or icon files read by the system; nullopt for anything else.
 std::optional<Picture> loadSystemPicture(const std::string& path);
-// Starting programs. The click that leads to a start went to the ring, which
-// never activates; only the foreground process may let another process take
-// the foreground, so velquor makes its hidden anchor the foreground window
-// right before a start.
-void takeForeground();
+// Starting programs. Only the foreground process may let another process
+// take the foreground, and velquor's right to it lasts only until the next
+// input to another program (the held Ctrl repeats): a left click on a ring
+// takes it at once (foregroundFrom), other starts right before they begin.
+// Makes the hidden anchor the foreground window; false when the system refused.
+bool takeForeground();
 // CreateProcessA with the command line; false when no process was created.
 bool createProcess(const std::string& commandLine, const std::string& workingFolder);
-// ShellExecuteExA with the default verb.
+// ShellExecuteExA with the default verb. The shell's starts are owned by the
+// shown ring (or the anchor), so that its boxes (a broken shortcut, the
+// warning for a downloaded file) stand above the ring, and no window of
+// velquor takes clicks while the call runs.
 bool shellExecute(const std::string& file, const std::string& parameter, const std::string& folder);
 // The same with exact names: CreateProcessW and ShellExecuteExW.
 bool createProcess(const std::u16string& commandLine, const std::u16string& workingFolder);
 bool shellExecute(const std::u16string& file, const std::u16string& parameter, const std::u16string& folder);
 // ShellExecuteExA with the folder and the open verb: Explorer, or the file
-// manager the user made the default for folders.
+// manager the user made the default for folders; owned as above. The wide
+// one takes the exact name.
 bool openFolder(const std::string& folder);
 bool openFolder(const std::u16string& folder);
-// What became of the latest start while velquor holds the foreground for it.
-enum class StartedProgram {
-    Starting, // still on its way
-    InFront,  // the foreground has moved on: to its window, or wherever the user went
-    Settled   // it ended, or waits for input without a window of its own, or is
-              // overdue, and the foreground is still velquor's
+// What has become of the latest start, seen while velquor holds the foreground for it.
+struct StartView {
+    bool foregroundOurs = true;   // the foreground is velquor's, or nobody's for a moment
+    bool ended = false;           // its process ended; never for a start the shell handed on
+    ForegroundHandle arrived = 0; // a window of another program that appeared or rose to
+                                  // the top since the start, the highest one; 0: none
 };
-// Each answer but Starting ends the watch; with none under way the answer is Settled.
-StartedProgram startedProgram();
+StartView startView();
+// Makes a window that arrived the foreground window, as velquor may while it
+// is the foreground process; false when that did not happen.
+bool bringToFront(ForegroundHandle window);
+// While velquor holds the foreground for a start, keys typed reach its hidden
+// anchor: the first key other than Ctrl gives the keyboard back to `window`
+// (as restoreForeground does) and goes on to it, with the keys queued behind
+// it. 0 ends this.
+void returnKeyboardAtKey(ForegroundHandle window);
 
 // Where the ring may wait and when it must stay away: the monitors, the
 // foreground program, and a second copy of the program.
@@ -265,8 +285,6 @@ ForegroundFacts foregroundFacts();
 // however it ends; false when another copy holds it.
 bool claimSingleCopy();
 // The keyboard and the z-order on a shared desktop, and the system's folders.
-// The foreground window, whoever it belongs to; 0 when there is none.
-using ForegroundHandle = std::uintptr_t;
 ForegroundHandle foregroundHandle();
 // Hands the keyboard back to a window that had it before a menu or box of
 // ours took it: only while it still exists and the foreground is ours or

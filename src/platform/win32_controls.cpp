@@ -156,6 +156,23 @@ int pictureControlAt(HWND from, POINT at)
     return -1;
 }
 
+// A left click on a slot or a folder-ring entry makes velquor the foreground
+// process at once. The button's release is the last input, and it went to
+// velquor: Windows allows the take now, and only until the next input to
+// another program (the held Ctrl repeats about 30 times a second), so it
+// comes before anything that may wait (a look at a drive). Its answer is
+// checked: what the click starts keeps the foreground only when it worked.
+// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-setforegroundwindow
+void takeForegroundAtClick(int window, UiEvent& click)
+{
+    auto parent = windows.find(window);
+    if (parent == windows.end() || parent->second.kind != WindowKind::Ring)
+        return;
+    const ForegroundHandle before = foregroundHandle();
+    if (takeForeground())
+        click.foregroundFrom = before;
+}
+
 // Ends a left press: nothing more is reported for it, and the capture goes.
 void endPress(HWND hwnd, ControlState& state)
 {
@@ -218,6 +235,7 @@ LRESULT CALLBACK pictureControlProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
                 pendingEvents.push_back(e);
             } else if (state->clickArmed && PtInRect(&client, at)) {
                 pushControlEvent(control, ClickKind::LeftClick);
+                takeForegroundAtClick(state->window, pendingEvents.back());
             }
             endPress(hwnd, *state);
             break;

@@ -33,23 +33,18 @@ HMODULE loadOnce(HMODULE& module, const char* name)
     return module;
 }
 
-// The owner that dialogs get: the foreground window when it is one of ours,
-// else the ring. The ring never activates, so after a click on it another
-// program's window is in front, and a box without an owner would open under
-// the topmost ring, which stays at the pointer while the box is open; an
-// owned window always stands above its owner.
-// https://learn.microsoft.com/windows/win32/winmsg/window-features#owned-windows
-HWND dialogOwner()
+} // namespace
+
+namespace win32 {
+
+HWND shownRing()
 {
-    HWND foreground = GetForegroundWindow();
-    if (isOurWindow(foreground))
-        return foreground;
+    // The waiting ring lies above every monitor.
+    // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-monitorfromwindow
     HWND ring = windowHandle(RING_WINDOW);
-    return ring && IsWindowVisible(ring) ? ring : nullptr;
+    return ring && IsWindowVisible(ring) && MonitorFromWindow(ring, MONITOR_DEFAULTTONULL) ? ring : nullptr;
 }
 
-// Disables the program's visible, enabled windows while a modal box is open;
-// the box itself takes care of its owner.
 std::vector<HWND> disableOurWindows(HWND owner)
 {
     std::vector<HWND> disabled;
@@ -66,6 +61,27 @@ void enableWindows(const std::vector<HWND>& disabled)
     for (HWND hwnd : disabled)
         if (IsWindow(hwnd))
             EnableWindow(hwnd, TRUE);
+}
+
+} // namespace win32
+
+namespace {
+
+// The owner that dialogs get: the foreground window when it is one of ours,
+// else the ring. The ring never activates, so after a click on it another
+// program's window is in front, and a box without an owner would open under
+// the topmost ring, which stays at the pointer while the box is open; an
+// owned window always stands above its owner. The hidden anchor holds the
+// foreground while a start from the ring is under way: a box owned by it
+// would open under the ring too.
+// https://learn.microsoft.com/windows/win32/winmsg/window-features#owned-windows
+HWND dialogOwner()
+{
+    HWND foreground = GetForegroundWindow();
+    if (isOurWindow(foreground) && !(foreground == windowHandle(ANCHOR_WINDOW) && shownRing()))
+        return foreground;
+    HWND ring = windowHandle(RING_WINDOW);
+    return ring && IsWindowVisible(ring) ? ring : nullptr;
 }
 
 // The Programs folder ("C:\Program Files"); empty when the shell does not say.

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -27,94 +28,162 @@ namespace {
 
 // The latest start, watched while velquor holds the foreground for it.
 struct StartWatch {
-    bool active = false;
     HANDLE process = nullptr; // none when the shell handed the start to a running program
-    DWORD since = 0;          // GetTickCount at the start
-    DWORD endedSince = 0;     // GetTickCount when it was first seen ended; 0 before
+    bool ended = false;
+    // Other programs' windows as they lay at the start, top first.
+    std::vector<HWND> windows;
 };
 StartWatch watch;
 
-// A program that shows no window and never waits for input, or a running
-// program that the shell handed the start to, keeps the foreground no longer.
-constexpr DWORD PROCESS_DEADLINE_MS = 10000;
-constexpr DWORD HANDED_OVER_DEADLINE_MS = 5000;
-// A program that ends may have passed the start on to another process (a
-// second copy that hands over to the first): its window gets a moment.
-constexpr DWORD HAND_OVER_GRACE_MS = 1000;
+// The window that gets the keyboard back at the first key; none when no
+// start holds the foreground.
+HWND keyboardReturn = nullptr;
 
-void endWatch()
+// A window of another program that a start may bring to the front: shown,
+// not minimised, not a tool window, and not always-on-top (the taskbar,
+// notifications and the like come and go on their own).
+bool mayComeToFront(HWND hwnd)
+{
+    const LONG_PTR exStyle = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+    return IsWindowVisible(hwnd) && !IsIconic(hwnd) && !(exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST)) &&
+           !isOurWindow(hwnd);
+}
+
+// Those windows in z-order, top first. GetWindow may meet windows destroyed
+// meanwhile, so the walk is bounded.
+// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-getwindow
+std::vector<HWND> frontWindows()
+{
+    std::vector<HWND> found;
+    int left = 100000;
+    for (HWND hwnd = GetTopWindow(nullptr); hwnd && left > 0; hwnd = GetWindow(hwnd, GW_HWNDNEXT), --left)
+        if (mayComeToFront(hwnd))
+            found.push_back(hwnd);
+    return found;
+}
+
+// Taken before the start is asked for: the shell may hand it to a running
+// program whose window is up before ShellExecuteEx returns.
+void beginWatch()
 {
     if (watch.process)
         CloseHandle(watch.process);
     watch = StartWatch{};
-}
-
-void watchStart(HANDLE process)
-{
-    endWatch();
-    watch.active = true;
-    watch.process = process;
-    watch.since = GetTickCount();
-}
-
-// Lets what velquor starts take the foreground too when velquor could not
-// take it first; the permission is lost at the user's next input elsewhere.
-// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-allowsetforegroundwindow
-void allowForeground() { AllowSetForegroundWindow(ASFW_ANY); }
-
-BOOL CALLBACK findVisibleWindow(HWND hwnd, LPARAM lParam)
-{
-    auto* found = reinterpret_cast<std::pair<DWORD, bool>*>(lParam);
-    DWORD process = 0;
-    GetWindowThreadProcessId(hwnd, &process);
-    if (process == found->first && IsWindowVisible(hwnd)) {
-        found->second = true;
-        return FALSE;
+    try {
+        watch.windows = frontWindows();
+    } catch (const std::bad_alloc&) {
+        watch.windows.clear();
     }
-    return TRUE;
 }
 
-bool hasVisibleWindow(HANDLE process)
+// The highest window that is new since the start or now lies above one that
+// lay above it then: a started program's window, or the one a running
+// program opened or raised for the start the shell handed to it.
+HWND arrivedWindow()
 {
-    std::pair<DWORD, bool> found{GetProcessId(process), false};
-    EnumWindows(findVisibleWindow, reinterpret_cast<LPARAM>(&found));
-    return found.second;
+    const std::vector<HWND> now = frontWindows();
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const auto was = std::find(watch.windows.begin(), watch.windows.end(), now[i]);
+        if (was == watch.windows.end())
+            return now[i];
+        for (std::size_t j = i + 1; j < now.size(); ++j)
+            if (std::find(watch.windows.begin(), was, now[j]) != was)
+                return now[i];
+    }
+    return nullptr;
+}
+
+bool isKeyMessage(UINT message)
+{
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
+// The held Ctrl repeats to the window in front; it is no typing.
+bool isCtrlKey(WPARAM key) { return key == VK_CONTROL || key == VK_LCONTROL || key == VK_RCONTROL; }
+
+// The key as SendInput makes it again: the same key, scan code and extended
+// flag, pressed or released.
+// https://learn.microsoft.com/windows/win32/inputdev/wm-keydown
+INPUT keyInput(UINT message, WPARAM key, LPARAM lParam)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = static_cast<WORD>(key);
+    input.ki.wScan = static_cast<WORD>((lParam >> 16) & 0xFF);
+    input.ki.dwFlags = ((lParam >> 24) & 1 ? KEYEVENTF_EXTENDEDKEY : 0) |
+                       (message == WM_KEYUP || message == WM_SYSKEYUP ? KEYEVENTF_KEYUP : 0);
+    return input;
 }
 
 } // namespace
 
-void takeForeground()
+namespace win32 {
+
+bool passKeyOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // The anchor is never shown and reacts to no key: while it holds the
-    // foreground nothing of velquor shows and typing goes nowhere.
-    SetForegroundWindow(windowHandle(ANCHOR_WINDOW));
+    if (!keyboardReturn || !isKeyMessage(message) || isCtrlKey(wParam) || wParam == VK_PACKET)
+        return false;
+    HWND to = std::exchange(keyboardReturn, nullptr);
+    // The keys typed behind it wait in the queue: they go on too, in order.
+    std::vector<INPUT> keys{keyInput(message, wParam, lParam)};
+    MSG queued;
+    while (PeekMessageW(&queued, window, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
+        if (isKeyMessage(queued.message) && !isCtrlKey(queued.wParam) && queued.wParam != VK_PACKET)
+            keys.push_back(keyInput(queued.message, queued.wParam, queued.lParam));
+    // velquor is the foreground process and may hand the foreground on.
+    // Windows switches at once; Wine hands it to another thread a moment
+    // later, and a key sent before that would come back here.
+    returnForeground(to);
+    for (int wait = 0; wait < 40 && GetForegroundWindow() != to; ++wait)
+        Sleep(5);
+    // Input made again goes to the foreground window's thread, like typing.
+    // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-sendinput
+    if (GetForegroundWindow() == to)
+        SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+    return true;
 }
 
-StartedProgram startedProgram()
+} // namespace win32
+
+bool takeForeground()
 {
-    if (!watch.active)
-        return StartedProgram::Settled;
-    const DWORD now = GetTickCount();
-    HWND front = GetForegroundWindow();
-    StartedProgram state = StartedProgram::Starting;
-    if (front && !isOurWindow(front)) {
-        state = StartedProgram::InFront;
-    } else if (watch.process && WaitForSingleObject(watch.process, 0) == WAIT_OBJECT_0) {
-        if (watch.endedSince == 0)
-            watch.endedSince = now | 1;
-        else if (now - watch.endedSince >= HAND_OVER_GRACE_MS)
-            state = StartedProgram::Settled;
-    } else if (watch.process && WaitForInputIdle(watch.process, 0) == 0 && !hasVisibleWindow(watch.process)) {
-        // Waits for input without a window: a program of the notification area.
-        // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-waitforinputidle
-        state = StartedProgram::Settled;
-    } else if (now - watch.since >= (watch.process ? PROCESS_DEADLINE_MS : HANDED_OVER_DEADLINE_MS)) {
-        state = StartedProgram::Settled;
-    }
-    if (state != StartedProgram::Starting)
-        endWatch();
-    return state;
+    // Allowed while velquor received the last input: called at a click's
+    // release before anything else, or right after a drop. The anchor is never shown: while it
+    // holds the foreground nothing of velquor shows, and keys go on to the
+    // window the user had (passKeyOn). The answer says whether it worked.
+    // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-setforegroundwindow
+    return SetForegroundWindow(windowHandle(ANCHOR_WINDOW)) != FALSE;
 }
+
+StartView startView()
+{
+    StartView view;
+    HWND front = GetForegroundWindow();
+    view.foregroundOurs = !front || isOurWindow(front);
+    if (watch.process && WaitForSingleObject(watch.process, 0) == WAIT_OBJECT_0) {
+        CloseHandle(watch.process);
+        watch.process = nullptr;
+        watch.ended = true;
+    }
+    view.ended = watch.ended;
+    try {
+        view.arrived = reinterpret_cast<ForegroundHandle>(arrivedWindow());
+    } catch (const std::bad_alloc&) {
+        view.arrived = 0;
+    }
+    return view;
+}
+
+bool bringToFront(ForegroundHandle window)
+{
+    // As the foreground process velquor may give the foreground to any
+    // window; no permission is left behind for later input to cancel.
+    // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-setforegroundwindow
+    HWND hwnd = reinterpret_cast<HWND>(window);
+    return IsWindow(hwnd) && SetForegroundWindow(hwnd) != FALSE;
+}
+
+void returnKeyboardAtKey(ForegroundHandle window) { keyboardReturn = reinterpret_cast<HWND>(window); }
 
 std::optional<Picture> captureIcon(HICON icon)
 {
@@ -608,12 +677,12 @@ bool createProcess(const std::string& commandLine, const std::string& workingFol
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process{};
-    allowForeground();
+    beginWatch();
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
                         workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
         return false;
     CloseHandle(process.hThread);
-    watchStart(process.hProcess);
+    watch.process = process.hProcess;
     return true;
 }
 
@@ -641,11 +710,22 @@ bool runShellExecute(SHELLEXECUTEINFOA& execute)
     // The shell may hand the document to a COM handler.
     // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shellexecuteexa
     initialiseCom();
-    allowForeground();
-    if (!ShellExecuteExA(&execute))
+    beginWatch();
+    // The shell's boxes (a broken shortcut, the warning for a downloaded
+    // file) get an owner above the topmost ring: an unowned box would open
+    // under it. The loop waits for the call, so no window of velquor takes
+    // clicks meanwhile (a disabled window gets no mouse input).
+    // https://learn.microsoft.com/windows/win32/winmsg/window-features#owned-windows
+    // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-enablewindow
+    HWND ring = shownRing();
+    execute.hwnd = ring ? ring : windowHandle(ANCHOR_WINDOW);
+    const std::vector<HWND> disabled = disableOurWindows(nullptr);
+    const bool started = ShellExecuteExA(&execute) != FALSE;
+    enableWindows(disabled);
+    if (!started)
         return false;
     // No process when a running program took the start (DDE, COM).
-    watchStart(execute.hProcess);
+    watch.process = execute.hProcess;
     return true;
 }
 
@@ -680,12 +760,12 @@ bool createProcess(const std::u16string& commandLine, const std::u16string& work
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process{};
-    allowForeground();
+    beginWatch();
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
                         folder.empty() ? nullptr : folder.c_str(), &startup, &process))
         return false;
     CloseHandle(process.hThread);
-    watchStart(process.hProcess);
+    watch.process = process.hProcess;
     return true;
 }
 
@@ -695,7 +775,9 @@ bool runShellExecute(const wchar_t* verb, const std::u16string& file, const std:
                      const std::u16string& folder)
 {
     // As the A start: the shell's own help for a broken shortcut stays
-    // (no SEE_MASK_FLAG_NO_UI), and it may hand the start to a COM handler.
+    // (no SEE_MASK_FLAG_NO_UI), it may hand the start to a COM handler, and
+    // its boxes are owned by the shown ring (or the anchor) while no window
+    // of velquor takes clicks.
     // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shellexecuteexw
     const std::wstring wideFile = wideOf(file);
     const std::wstring wideParameter = wideOf(parameter);
@@ -703,17 +785,21 @@ bool runShellExecute(const wchar_t* verb, const std::u16string& file, const std:
     SHELLEXECUTEINFOW execute{};
     execute.cbSize = sizeof(execute);
     execute.fMask = SEE_MASK_NOCLOSEPROCESS;
-    execute.hwnd = nullptr;
     execute.lpVerb = verb;
     execute.lpFile = wideFile.c_str();
     execute.lpParameters = wideParameter.c_str();
     execute.lpDirectory = wideFolder.empty() ? nullptr : wideFolder.c_str();
     execute.nShow = SW_SHOWNORMAL;
     initialiseCom();
-    allowForeground();
-    if (!ShellExecuteExW(&execute))
+    beginWatch();
+    HWND ring = shownRing();
+    execute.hwnd = ring ? ring : windowHandle(ANCHOR_WINDOW);
+    const std::vector<HWND> disabled = disableOurWindows(nullptr);
+    const bool started = ShellExecuteExW(&execute) != FALSE;
+    enableWindows(disabled);
+    if (!started)
         return false;
-    watchStart(execute.hProcess);
+    watch.process = execute.hProcess;
     return true;
 }
 

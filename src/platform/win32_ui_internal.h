@@ -128,6 +128,12 @@ void destroyControlState(ControlState& state);
 void destroyTooltip();
 // Menus and the choosers (win32_dialogs.cpp).
 void destroyMenus();
+// The ring while it stands at the pointer; none while it waits out of sight.
+HWND shownRing();
+// Disables the program's visible, enabled windows but `owner` while a modal
+// box or call runs (the box itself takes care of its owner); enables them again.
+std::vector<HWND> disableOurWindows(HWND owner);
+void enableWindows(const std::vector<HWND>& disabled);
 // COM for the shell on this thread, set up on first use and kept until
 // releaseChoosers.
 void initialiseCom();
@@ -140,6 +146,12 @@ void takeDrop(HWND control, int number, HDROP drop);
 // The notification area (win32_tray.cpp): the icon's callbacks and Explorer's
 // restart as the anchor window gets them; true when the message was one of them.
 bool takeTrayMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Starts (win32_shell.cpp): a key that reaches velquor's window in front
+// (the hidden anchor) while it holds the foreground for a start goes on to
+// the window the user had, and the keyboard with it; true when the message
+// was passed on.
+bool passKeyOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Keys, buttons and the wheel (win32_input.cpp): raw input as the anchor
 // window gets it while the watch runs; true when the message was WM_INPUT.

@@ -113,6 +113,17 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         // Every top-level window gets it; the main loop moves the waiting ring.
         displayChangePending = true;
         return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
+        // The anchor holds the foreground for a start; the ring holds it after
+        // a menu that was opened meanwhile.
+        const WindowState* state = windowStateOf(hwnd);
+        if (state && state->kind != WindowKind::Dialog && passKeyOn(hwnd, message, wParam, lParam))
+            return 0;
+        break;
+    }
     case WM_SYSCOMMAND:
         // The hidden anchor holds the foreground while a start is under way:
         // Alt+F4 typed then is not a request to end velquor, nor does Alt

@@ -274,7 +274,7 @@ TEST_F(Win32FolderRingNames, OutsideTheCodePageShownAndOpenedExactly)
     for (int i = 0; i < 200 && readExact(exact(folder, tokyo + u"\\kopie.txt")) != "polnisch"; ++i)
         Sleep(50);
     EXPECT_EQ(readExact(exact(folder, tokyo + u"\\kopie.txt")), "polnisch");
-    for (int i = 0; i < 400 && startedProgram() == StartedProgram::Starting; ++i)
+    for (int i = 0; i < 400 && !startView().ended; ++i)
         Sleep(50);
 }
 

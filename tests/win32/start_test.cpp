@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "commands/launch.h"
 #include "platform/ui.h"
 #include "platform/win32_ui_internal.h"
 
@@ -95,13 +96,13 @@ bool above(HWND a, HWND b)
     return false;
 }
 
-StartedProgram settledState(DWORD* elapsed)
+// Asks what became of the latest start until the answer fits.
+template <typename Condition>
+StartView viewWhen(Condition condition, DWORD milliseconds = 10000)
 {
-    const DWORD start = GetTickCount();
-    StartedProgram state = StartedProgram::Starting;
-    waitFor([&] { return (state = startedProgram()) != StartedProgram::Starting; }, 20000);
-    *elapsed = GetTickCount() - start;
-    return state;
+    StartView view;
+    waitFor([&] { return condition(view = startView()); }, milliseconds);
+    return view;
 }
 
 class Win32Start : public ::testing::Test {
@@ -159,6 +160,8 @@ struct BoxPlace {
     bool seen = false;
     HWND owner = nullptr;
     bool aboveRing = false;
+    bool ringEnabled = true;
+    bool folderRingEnabled = true;
 };
 BoxPlace boxPlace;
 
@@ -183,10 +186,77 @@ TEST_F(Win32Start, ABoxAfterAClickOnTheRingStandsAboveItAndTheKeyboardGoesBack)
     EXPECT_TRUE(waitFor([&] { return GetForegroundWindow() == editor.window; }));
 }
 
-TEST_F(Win32Start, TheHiddenAnchorHoldsTheForegroundUntilAProgramThatEndedHadItsMoment)
+// A missing program's box while the hidden anchor holds the foreground for
+// the click: owned by the ring at the pointer, not by the anchor, whose box
+// would open under the ring.
+TEST_F(Win32Start, ABoxWhileTheAnchorHoldsTheForegroundStandsAboveTheRing)
 {
     HWND anchor = windowHandle(ANCHOR_WINDOW);
-    takeForeground();
+    ASSERT_TRUE(takeForeground());
+    ASSERT_TRUE(waitFor([&] { return GetForegroundWindow() == anchor; }, 3000));
+    boxPlace = BoxPlace{};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = FindWindowA("#32770", "Error");
+        if (!box || boxPlace.seen)
+            return;
+        boxPlace.seen = true;
+        boxPlace.owner = GetWindow(box, GW_OWNER);
+        boxPlace.aboveRing = above(box, windowHandle(RING_WINDOW));
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    });
+    messageBox("Error", "Das Programm existiert nicht", false);
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(boxPlace.seen);
+    EXPECT_EQ(boxPlace.owner, windowHandle(RING_WINDOW));
+    EXPECT_TRUE(boxPlace.aboveRing);
+    restoreForeground(reinterpret_cast<ForegroundHandle>(editor.window));
+    EXPECT_TRUE(waitFor([&] { return GetForegroundWindow() == editor.window; }, 3000));
+}
+
+// The shell's own box during a start (here: the file is not there) belongs
+// to the ring at the pointer and stands above it; the ring takes no clicks
+// while the call runs, and takes them again after.
+BOOL CALLBACK noteShellBox(HWND hwnd, LPARAM)
+{
+    char name[16] = "";
+    GetClassNameA(hwnd, name, sizeof name);
+    if (boxPlace.seen || std::string(name) != "#32770" || !IsWindowVisible(hwnd))
+        return TRUE;
+    boxPlace.seen = true;
+    boxPlace.owner = GetWindow(hwnd, GW_OWNER);
+    boxPlace.aboveRing = above(hwnd, windowHandle(RING_WINDOW));
+    boxPlace.ringEnabled = IsWindowEnabled(windowHandle(RING_WINDOW)) != FALSE;
+    boxPlace.folderRingEnabled = IsWindowEnabled(windowHandle(3)) != FALSE;
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    return FALSE;
+}
+
+TEST_F(Win32Start, TheShellsBoxDuringAStartStandsAboveTheRingWhichTakesNoClicksMeanwhile)
+{
+    // A folder ring beside it, as one open at the click.
+    openWindow(3, WindowKind::Ring, 400, 100, 200, 200, "", ANCHOR_WINDOW);
+    boxPlace = BoxPlace{};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+        EnumThreadWindows(GetCurrentThreadId(), noteShellBox, 0);
+    });
+    char temp[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, temp);
+    EXPECT_FALSE(shellExecute(std::string(temp) + "velquor-not-there.txt", "", temp));
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(boxPlace.seen);
+    EXPECT_EQ(boxPlace.owner, windowHandle(RING_WINDOW));
+    EXPECT_TRUE(boxPlace.aboveRing);
+    EXPECT_FALSE(boxPlace.ringEnabled);
+    EXPECT_FALSE(boxPlace.folderRingEnabled);
+    EXPECT_TRUE(IsWindowEnabled(windowHandle(RING_WINDOW)));
+    EXPECT_TRUE(IsWindowEnabled(windowHandle(3)));
+    closeWindow(3);
+}
+
+TEST_F(Win32Start, TheHiddenAnchorHoldsTheForegroundWhileAProgramThatEndedIsWatched)
+{
+    HWND anchor = windowHandle(ANCHOR_WINDOW);
+    EXPECT_TRUE(takeForeground());
     // Wine hands the foreground over between threads asynchronously.
     EXPECT_TRUE(waitFor([&] { return GetForegroundWindow() == anchor; }, 3000))
         << GetForegroundWindow() << " editor " << editor.window << " anchor " << anchor;
@@ -201,11 +271,11 @@ TEST_F(Win32Start, TheHiddenAnchorHoldsTheForegroundUntilAProgramThatEndedHadIts
     DeleteFileA(markFile.c_str());
     SetEnvironmentVariableA("VELQUOR_MARK_FILE", markFile.c_str());
     ASSERT_TRUE(createProcess("\"" + besideTests("velquor-mark.exe") + "\"", temp));
-    DWORD elapsed = 0;
-    EXPECT_EQ(settledState(&elapsed), StartedProgram::Settled);
-    EXPECT_GE(elapsed, 900u) << "a program that ended may have handed its start on";
+    const StartView view = viewWhen([](const StartView& v) { return v.ended; });
+    EXPECT_TRUE(view.ended);
+    EXPECT_TRUE(view.foregroundOurs);
+    EXPECT_EQ(view.arrived, 0u) << "a program without a window brings none";
     EXPECT_EQ(GetForegroundWindow(), anchor);
-    EXPECT_EQ(startedProgram(), StartedProgram::Settled) << "nothing is watched any more";
     SetEnvironmentVariableA("VELQUOR_MARK_FILE", nullptr);
     EXPECT_NE(GetFileAttributesA(markFile.c_str()), INVALID_FILE_ATTRIBUTES) << "it ran";
     DeleteFileA(markFile.c_str());
@@ -214,15 +284,70 @@ TEST_F(Win32Start, TheHiddenAnchorHoldsTheForegroundUntilAProgramThatEndedHadIts
     EXPECT_TRUE(waitFor([&] { return GetForegroundWindow() == editor.window; }, 3000));
 }
 
-TEST_F(Win32Start, AStartedProgramsWindowInFrontEndsTheWatch)
+TEST_F(Win32Start, AStartedProgramsWindowInFrontIsSeen)
 {
-    takeForeground();
+    EXPECT_TRUE(takeForeground());
     endOtherProgram(editor);
     editor = startOtherProgram(true);
     ASSERT_NE(editor.window, nullptr);
-    DWORD elapsed = 0;
-    EXPECT_EQ(settledState(&elapsed), StartedProgram::InFront);
+    const StartView view = viewWhen([](const StartView& v) { return !v.foregroundOurs; });
+    EXPECT_FALSE(view.foregroundOurs);
     EXPECT_EQ(GetForegroundWindow(), editor.window);
+}
+
+// A program that waits in its message loop for 1.5 s before it shows its
+// window (and shows it without taking the foreground): velquor keeps the
+// keyboard until the window is there, then brings the window to the front
+// itself; the editor never gets the keyboard back in between.
+TEST_F(Win32Start, AProgramIdleBeforeItsWindowKeepsTheKeyboardFromGoingBack)
+{
+    startForeground.reset();
+    HWND anchor = windowHandle(ANCHOR_WINDOW);
+    ASSERT_TRUE(takeForeground());
+    holdForegroundFrom(reinterpret_cast<ForegroundHandle>(editor.window));
+    ASSERT_TRUE(waitFor([&] { return GetForegroundWindow() == anchor; }, 3000));
+    startProgram(besideTests("velquor-front.exe"), "late", "");
+    HWND late = nullptr;
+    bool editorBack = false;
+    const DWORD start = GetTickCount();
+    while (startForeground && GetTickCount() - start < 20000) {
+        pump(100);
+        settleStart();
+        editorBack = editorBack || GetForegroundWindow() == editor.window;
+        late = FindWindowA("VelquorFront", "velquor-late");
+    }
+    EXPECT_FALSE(editorBack) << "the keyboard went back before the window showed";
+    ASSERT_NE(late, nullptr);
+    EXPECT_FALSE(startForeground.has_value());
+    EXPECT_TRUE(waitFor([&] { return GetForegroundWindow() == late; }, 3000));
+    EXPECT_GE(GetTickCount() - start, 1000u) << "it was there from the start";
+    PostMessageA(late, WM_CLOSE, 0, 0);
+    waitFor([&] { return !IsWindow(late); });
+}
+
+// A key typed while the anchor holds the foreground gives the keyboard back
+// and reaches the window it goes back to; the held Ctrl does neither.
+TEST_F(Win32Start, TheFirstKeyGivesTheKeyboardBackAndReachesTheWindowThere)
+{
+    startForeground.reset();
+    HWND anchor = windowHandle(ANCHOR_WINDOW);
+    ASSERT_TRUE(takeForeground());
+    holdForegroundFrom(reinterpret_cast<ForegroundHandle>(editor.window));
+    ASSERT_TRUE(waitFor([&] { return GetForegroundWindow() == anchor; }, 3000));
+    INPUT keys[2]{};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[1].ki.wVk = VK_CONTROL;
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ASSERT_EQ(SendInput(2, keys, sizeof(INPUT)), 2u);
+    pump(300);
+    EXPECT_EQ(GetForegroundWindow(), anchor) << "Ctrl is no typing";
+    keys[0].ki.wVk = keys[1].ki.wVk = 'Q';
+    ASSERT_EQ(SendInput(2, keys, sizeof(INPUT)), 2u);
+    EXPECT_TRUE(waitFor([&] { return GetForegroundWindow() == editor.window; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return GetPropA(editor.window, "velquor-typed") != nullptr; }, 3000));
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(GetPropA(editor.window, "velquor-typed")), 'q');
+    settleStart();
+    EXPECT_FALSE(startForeground.has_value());
 }
 
 } // namespace

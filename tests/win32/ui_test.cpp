@@ -224,20 +224,37 @@ TEST_F(Win32Ui, TheRingNeverTakesTheKeyboard)
     EXPECT_TRUE(IsWindowVisible(ring));
     EXPECT_EQ(GetForegroundWindow(), editor);
 
-    // ...a click on the ring or a slot button does not activate it...
+    // ...a click on the ring or a slot button does not activate it: a right
+    // click leaves the keyboard where it was...
     const LPARAM press = MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN);
     EXPECT_EQ(SendMessageA(picture, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(ring), press), MA_NOACTIVATE);
     EXPECT_EQ(SendMessageA(ring, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(ring), press), MA_NOACTIVATE);
     SetCursorPos(232, 132);
     INPUT clicks[2] = {};
     clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+    std::vector<UiEvent> events = eventsUntilQuiet();
+    EXPECT_EQ(events, std::vector<UiEvent>{controlEvent(PICTURE, ClickKind::RightClick)});
+    EXPECT_EQ(GetForegroundWindow(), editor);
+    ASSERT_FALSE(events.empty());
+    EXPECT_FALSE(events[0].foregroundFrom);
+
+    // ...and a left click, which starts something, makes the hidden anchor
+    // the foreground window as part of the click, noting the editor...
     clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, clicks, sizeof(INPUT));
-    const std::vector<UiEvent> events = eventsUntilQuiet();
+    events = eventsUntilQuiet();
     SetCursorPos(1000, 740);
     EXPECT_EQ(events, std::vector<UiEvent>{controlEvent(PICTURE, ClickKind::LeftClick)});
-    EXPECT_EQ(GetForegroundWindow(), editor);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].foregroundFrom, std::optional<ForegroundHandle>(reinterpret_cast<ForegroundHandle>(editor)));
+    EXPECT_EQ(GetForegroundWindow(), windowHandle(ANCHOR_WINDOW));
+    EXPECT_FALSE(IsWindowVisible(windowHandle(ANCHOR_WINDOW)));
+    SetForegroundWindow(editor);
+    eventsUntilQuiet();
 
     // ...nor does putting it on top.
     raiseWindow(RING_WINDOW);
