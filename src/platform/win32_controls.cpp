@@ -382,24 +382,8 @@ bool ensureTooltip()
 
 } // namespace
 
-void setControlTooltip(int control, const std::string& text)
-{
-    auto it = controls.find(control);
-    if (it == controls.end() || !ensureTooltip())
-        return;
-    TOOLINFOA tool{};
-    tool.cbSize = TTTOOLINFOA_V2_SIZE;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = GetParent(it->second.hwnd);
-    tool.uId = reinterpret_cast<UINT_PTR>(it->second.hwnd);
-    tool.hinst = instance;
-    tool.lpszText = const_cast<char*>(text.c_str());
-    if (it->second.hasTool) {
-        SendMessageA(tooltip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
-    } else {
-        it->second.hasTool = SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
-    }
-}
+// The tooltip control would turn an A text into UTF-16 by the code page too.
+void setControlTooltip(int control, const std::string& text) { setControlTooltip(control, widePath(text)); }
 
 void setControlTooltip(int control, const std::u16string& text)
 {

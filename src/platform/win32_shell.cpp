@@ -705,7 +705,9 @@ SHELLEXECUTEINFOA shellExecuteInfo(const char* verb, const std::string& file, co
 
 namespace {
 
-bool runShellExecute(SHELLEXECUTEINFOA& execute)
+// ShellExecuteExA or ShellExecuteExW with what they share.
+template <typename Info>
+bool runShellExecute(Info& execute, BOOL(WINAPI* shellExecuteEx)(Info*))
 {
     // The shell may hand the document to a COM handler.
     // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shellexecuteexa
@@ -720,7 +722,7 @@ bool runShellExecute(SHELLEXECUTEINFOA& execute)
     HWND ring = shownRing();
     execute.hwnd = ring ? ring : windowHandle(ANCHOR_WINDOW);
     const std::vector<HWND> disabled = disableOurWindows(nullptr);
-    const bool started = ShellExecuteExA(&execute) != FALSE;
+    const bool started = shellExecuteEx(&execute) != FALSE;
     enableWindows(disabled);
     if (!started)
         return false;
@@ -734,7 +736,7 @@ bool runShellExecute(SHELLEXECUTEINFOA& execute)
 bool shellExecute(const std::string& file, const std::string& parameter, const std::string& folder)
 {
     SHELLEXECUTEINFOA execute = shellExecuteInfo(nullptr, file, parameter, folder);
-    return runShellExecute(execute);
+    return runShellExecute(execute, ShellExecuteExA);
 }
 
 bool openFolder(const std::string& folder)
@@ -742,7 +744,7 @@ bool openFolder(const std::string& folder)
     // Through the shell, not explorer.exe's own command line, which splits at
     // commas and '=' ("D:\Kunden\Meier, Hans\").
     SHELLEXECUTEINFOA execute = shellExecuteInfo("open", folder, "", "");
-    return runShellExecute(execute);
+    return runShellExecute(execute, ShellExecuteExA);
 }
 
 // Folder-ring entries go by their exact names, through the wide functions:
@@ -775,9 +777,7 @@ bool runShellExecute(const wchar_t* verb, const std::u16string& file, const std:
                      const std::u16string& folder)
 {
     // As the A start: the shell's own help for a broken shortcut stays
-    // (no SEE_MASK_FLAG_NO_UI), it may hand the start to a COM handler, and
-    // its boxes are owned by the shown ring (or the anchor) while no window
-    // of velquor takes clicks.
+    // (no SEE_MASK_FLAG_NO_UI).
     // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shellexecuteexw
     const std::wstring wideFile = wideOf(file);
     const std::wstring wideParameter = wideOf(parameter);
@@ -790,17 +790,7 @@ bool runShellExecute(const wchar_t* verb, const std::u16string& file, const std:
     execute.lpParameters = wideParameter.c_str();
     execute.lpDirectory = wideFolder.empty() ? nullptr : wideFolder.c_str();
     execute.nShow = SW_SHOWNORMAL;
-    initialiseCom();
-    beginWatch();
-    HWND ring = shownRing();
-    execute.hwnd = ring ? ring : windowHandle(ANCHOR_WINDOW);
-    const std::vector<HWND> disabled = disableOurWindows(nullptr);
-    const bool started = ShellExecuteExW(&execute) != FALSE;
-    enableWindows(disabled);
-    if (!started)
-        return false;
-    watch.process = execute.hProcess;
-    return true;
+    return runShellExecute(execute, ShellExecuteExW);
 }
 
 } // namespace

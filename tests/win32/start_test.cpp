@@ -165,7 +165,8 @@ struct BoxPlace {
 };
 BoxPlace boxPlace;
 
-TEST_F(Win32Start, ABoxAfterAClickOnTheRingStandsAboveItAndTheKeyboardGoesBack)
+// Shows a missing program's box and notes where it stood, then closes it.
+void showMissingProgramBox()
 {
     boxPlace = BoxPlace{};
     const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
@@ -179,6 +180,11 @@ TEST_F(Win32Start, ABoxAfterAClickOnTheRingStandsAboveItAndTheKeyboardGoesBack)
     });
     messageBox("Error", "Das Programm existiert nicht", false);
     KillTimer(nullptr, timer);
+}
+
+TEST_F(Win32Start, ABoxAfterAClickOnTheRingStandsAboveItAndTheKeyboardGoesBack)
+{
+    showMissingProgramBox();
     ASSERT_TRUE(boxPlace.seen);
     EXPECT_EQ(boxPlace.owner, windowHandle(RING_WINDOW));
     EXPECT_TRUE(boxPlace.aboveRing);
@@ -194,18 +200,7 @@ TEST_F(Win32Start, ABoxWhileTheAnchorHoldsTheForegroundStandsAboveTheRing)
     HWND anchor = windowHandle(ANCHOR_WINDOW);
     ASSERT_TRUE(takeForeground());
     ASSERT_TRUE(waitFor([&] { return GetForegroundWindow() == anchor; }, 3000));
-    boxPlace = BoxPlace{};
-    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND box = FindWindowA("#32770", "Error");
-        if (!box || boxPlace.seen)
-            return;
-        boxPlace.seen = true;
-        boxPlace.owner = GetWindow(box, GW_OWNER);
-        boxPlace.aboveRing = above(box, windowHandle(RING_WINDOW));
-        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
-    });
-    messageBox("Error", "Das Programm existiert nicht", false);
-    KillTimer(nullptr, timer);
+    showMissingProgramBox();
     ASSERT_TRUE(boxPlace.seen);
     EXPECT_EQ(boxPlace.owner, windowHandle(RING_WINDOW));
     EXPECT_TRUE(boxPlace.aboveRing);
