@@ -146,11 +146,17 @@ class FolderRingTest(RingTestCase):
             self.wine.move(*slot_centre(2))
             ring = self.wine.wait_for(lambda: self.folder_rings(main), timeout=15, what="the folder's ring")[0]
             self.assertEqual(len(ring["children"]), 2)
-            entries = {}
-            for child in ring["children"]:
-                left, top, right, bottom = child["rect"]
-                centre = ((left + right) // 2, (top + bottom) // 2)
-                entries[self.wide_tooltip_at(centre)] = centre
+            # Under load Wine's tooltip now and then shows the entry read
+            # before once more (seen once in many runs): then all are read again.
+            for _ in range(3):
+                entries = {}
+                for child in ring["children"]:
+                    left, top, right, bottom = child["rect"]
+                    centre = ((left + right) // 2, (top + bottom) // 2)
+                    entries[self.wide_tooltip_at(centre)] = centre
+                if len(entries) == len(ring["children"]):
+                    break
+                print("folder-ring tooltips read again: %r" % sorted(entries), file=sys.stderr)
             self.assertEqual(sorted(entries), sorted(["Lodz.txt", polish]), "each name as it is")
             self.wine.screenshot(os.path.join(self.wine.artifacts, "folder-ring-unicode.png"))
             self.wine.click(*entries[polish])
