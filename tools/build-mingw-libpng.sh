@@ -8,7 +8,6 @@ PREFIX="$VELQUOR_ROOT/build/deps/mingw"
 WORK="$VELQUOR_ROOT/build/deps/src"
 HOST=x86_64-w64-mingw32
 MINGW_SYSROOT=/usr/$HOST
-OUR_SOURCES=/etc/apt/sources.list.d/velquor-deb-src
 
 if [ -f "$PREFIX/lib/libpng16.a" ] && [ -e "$PREFIX/lib/libpng.a" ] && [ -f "$PREFIX/include/png.h" ]; then
     echo "MinGW libpng already built in $PREFIX"
@@ -17,31 +16,7 @@ fi
 
 ensure_packages dpkg-dev make gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
 
-# Source indices: derived from this machine's own binary package sources.
-enable_source_indices() {
-    local tmp f
-    tmp=$(mktemp -d)
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] || continue
-        [ "$f" = "$OUR_SOURCES.sources" ] && continue
-        # Every deb822 stanza again, now for source packages.
-        sed -E 's/^Types:.*/Types: deb-src/' "$f" >>"$tmp/src.sources"
-        printf '\n' >>"$tmp/src.sources"
-    done
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$f" ] || continue
-        [ "$f" = "$OUR_SOURCES.list" ] && continue
-        grep -E '^[[:space:]]*deb[[:space:]]' "$f" | sed -E 's/^[[:space:]]*deb[[:space:]]/deb-src /' >>"$tmp/src.list" || true
-    done
-    [ -s "$tmp/src.sources" ] && as_root install -m 644 "$tmp/src.sources" "$OUR_SOURCES.sources"
-    [ -s "$tmp/src.list" ] && as_root install -m 644 "$tmp/src.list" "$OUR_SOURCES.list"
-    rm -rf "$tmp"
-    as_root apt-get update -q
-}
-
-if ! apt-cache showsrc libpng1.6 2>/dev/null | grep -q '^Package:'; then
-    enable_source_indices
-fi
+ensure_source_index libpng1.6
 
 rm -rf "$WORK"
 mkdir -p "$WORK"

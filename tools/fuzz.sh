@@ -32,10 +32,7 @@ if [ ! -f "$LIBPNG/lib/libpng16.a" ]; then
     rm -rf "$work" && mkdir -p "$work"
     (
         cd "$work" || exit 1
-        if ! apt-cache showsrc libpng1.6 2>/dev/null | grep '^Package:' >/dev/null; then
-            echo "no source index for libpng1.6: run tools/setup-deps.sh first" >&2
-            exit 1
-        fi
+        ensure_source_index libpng1.6 || exit 1
         # The newest version first; a mirror may lack one suite's files.
         fetched=no
         for v in "" $(apt-cache showsrc libpng1.6 | sed -n 's/^Version: //p' | sort -u -r -V); do

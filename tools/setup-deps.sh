@@ -11,5 +11,9 @@ ensure_packages \
     wine wine64 xvfb xdotool imagemagick x11-utils libx11-dev dpkg-dev python3 \
     clang libclang-rt-14-dev
 
+# Both libpng builds (MinGW, and instrumented for fuzzing) start from
+# Debian's source package.
+ensure_source_index libpng1.6
+
 [ "${1:-}" = "--packages" ] && exit 0
 bash "$VELQUOR_ROOT/tools/build-mingw-libpng.sh"

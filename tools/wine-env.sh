@@ -36,6 +36,35 @@ ensure_packages() {
         apt-get install -y -q "${missing[@]}"
 }
 
+# Makes Debian's source package index known, derived from this machine's own
+# binary package sources, when the named source package is not found. The
+# test run does this in its first step, before the tracks that fetch sources
+# run side by side: an apt-get update beside them would pull the index from
+# under the other's feet.
+ensure_source_index() {
+    # No grep -q: under pipefail, apt-cache cut off by the early exit would
+    # read as a failure.
+    apt-cache showsrc "$1" 2>/dev/null | grep '^Package:' >/dev/null && return 0
+    local ours=/etc/apt/sources.list.d/velquor-deb-src tmp f
+    tmp=$(mktemp -d)
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        [ "$f" = "$ours.sources" ] && continue
+        # Every deb822 stanza again, now for source packages.
+        sed -E 's/^Types:.*/Types: deb-src/' "$f" >>"$tmp/src.sources"
+        printf '\n' >>"$tmp/src.sources"
+    done
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] || continue
+        [ "$f" = "$ours.list" ] && continue
+        grep -E '^[[:space:]]*deb[[:space:]]' "$f" | sed -E 's/^[[:space:]]*deb[[:space:]]/deb-src /' >>"$tmp/src.list" || true
+    done
+    [ -s "$tmp/src.sources" ] && as_root install -m 644 "$tmp/src.sources" "$ours.sources"
+    [ -s "$tmp/src.list" ] && as_root install -m 644 "$tmp/src.list" "$ours.list"
+    rm -rf "$tmp"
+    as_root apt-get update -q
+}
+
 # Wine without its add-on installers and without desktop menu entries.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEDEBUG="${WINEDEBUG:--all}"
